@@ -1,0 +1,320 @@
+// node.cpp - handles and node data: reference counting, creation, renaming,
+// release of a node's content, trimming, and the read accessors by index.
+#include "internal.h"
+
+using namespace xml_internal;
+
+XMLNode XMLNode::emptyXMLNode;
+XMLClear XMLNode::emptyXMLClear = {nullptr, nullptr, nullptr};
+XMLAttribute XMLNode::emptyXMLAttribute = {nullptr, nullptr};
+
+// ---------------------------------------------------------------------------
+// Strings
+// ---------------------------------------------------------------------------
+
+char* stringDup(const char* source, int length) {
+    if (!source) return nullptr;
+    size_t n;
+    if (length == -1) {
+        n = std::strlen(source);
+    } else {
+        // Other negative lengths are outside the contract; they copy nothing
+        // rather than reading before or past the source.
+        n = length > 0 ? static_cast<size_t>(length) : 0;
+    }
+    if (n == SIZE_MAX) return nullptr;
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, source, n);
+    copy[n] = 0;
+    return copy;
+}
+
+void freeXMLString(char* text) { std::free(text); }
+
+// ---------------------------------------------------------------------------
+// Handle lifecycle
+// ---------------------------------------------------------------------------
+
+XMLNode::XMLNode(XMLNodeDataTag* data) : nodeData(data) {
+    if (nodeData) nodeData->referenceCount++;
+}
+
+XMLNode::XMLNode(const XMLNode& other) : nodeData(other.nodeData) {
+    if (nodeData) nodeData->referenceCount++;
+}
+
+XMLNode& XMLNode::operator=(const XMLNode& other) {
+    if (this == &other) return *this;
+    // Release before retaining: assigning a child's handle to the only
+    // handle of its parent frees the parent and leaves the child a root.
+    if (nodeData) {
+        nodeData->referenceCount--;
+        emptyTheNode(0);
+    }
+    nodeData = other.nodeData;
+    if (nodeData) nodeData->referenceCount++;
+    return *this;
+}
+
+XMLNode::~XMLNode() {
+    if (nodeData) {
+        nodeData->referenceCount--;
+        emptyTheNode(0);
+    }
+}
+
+// Creates node data with the given parent (not entered into its arrays) and
+// takes ownership of the name.  When the record cannot be allocated the
+// handle stays empty and the name is freed.
+XMLNode::XMLNode(XMLNodeDataTag* parent, char* name, char isDeclaration) : nodeData(nullptr) {
+    XMLNodeDataTag* d = static_cast<XMLNodeDataTag*>(std::malloc(sizeof(XMLNodeDataTag)));
+    if (!d) {
+        std::free(name);
+        return;
+    }
+    d->name = nullptr;
+    d->childCount = d->textCount = d->clearCount = d->attributeCount = 0;
+    d->declarationFlag = isDeclaration;
+    d->parent = parent;
+    d->children = nullptr;
+    d->texts = nullptr;
+    d->clears = nullptr;
+    d->attributes = nullptr;
+    d->order = nullptr;
+    d->referenceCount = 1;
+    nodeData = d;
+    updateName_WOSD(name);
+}
+
+XMLNode XMLNode::createXMLTopNode_WOSD(char* name, char isDeclaration) {
+    return XMLNode(nullptr, name, isDeclaration);
+}
+
+XMLNode XMLNode::createXMLTopNode(const char* name, char isDeclaration) {
+    char* copy = stringDup(name);
+    // A name that cannot be copied gives the empty node, not a nameless one.
+    if (name && !copy) return XMLNode();
+    return XMLNode(nullptr, copy, isDeclaration);
+}
+
+XMLNode XMLNode::emptyNode() { return XMLNode::emptyXMLNode; }
+
+// ---------------------------------------------------------------------------
+// Naming
+// ---------------------------------------------------------------------------
+
+const char* XMLNode::updateName_WOSD(char* name) {
+    if (!nodeData) {
+        std::free(name);
+        return nullptr;
+    }
+    if (nodeData->name && nodeData->name != name) std::free(nodeData->name);
+    nodeData->name = name;
+    return name;
+}
+
+const char* XMLNode::updateName(const char* name) {
+    if (!nodeData) return nullptr;
+    char* copy = stringDup(name);
+    // Out of memory: the node keeps its old name and the result is null.
+    if (name && !copy) return nullptr;
+    return updateName_WOSD(copy);
+}
+
+// ---------------------------------------------------------------------------
+// Releasing content
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Frees everything a node data record owns (its arrays and strings, never the
+// children themselves) and leaves it as an empty nameless record without
+// parent.  The declaration flag keeps its value.
+void freeOwnedContent(NodeData* d) {
+    std::free(d->children);
+    for (int i = 0; i < d->textCount; i++) std::free(d->texts[i]);
+    std::free(d->texts);
+    for (int i = 0; i < d->clearCount; i++) freeOwned(d->clears[i].value);
+    std::free(d->clears);
+    for (int i = 0; i < d->attributeCount; i++) {
+        freeOwned(d->attributes[i].name);
+        freeOwned(d->attributes[i].value);
+    }
+    std::free(d->attributes);
+    std::free(d->order);
+    std::free(d->name);
+    d->childCount = d->textCount = d->clearCount = d->attributeCount = 0;
+    d->name = nullptr;
+    d->parent = nullptr;
+    d->children = nullptr;
+    d->texts = nullptr;
+    d->clears = nullptr;
+    d->attributes = nullptr;
+    d->order = nullptr;
+}
+
+}  // namespace
+
+// Empties (and, when unreferenced, frees) this node data and walks its
+// descendants without recursion: a child whose slot reference is given up is
+// pushed on a work stack that is threaded through the children's own `parent`
+// fields, which are cleared anyway, so a release of any depth uses constant
+// stack and allocates nothing.
+void XMLNode::emptyTheNode(char force) {
+    XMLNodeDataTag* d = nodeData;
+    if (!d) return;
+    if (!force && d->referenceCount != 0) return;
+    if (d->parent) detachFromParent(d);
+
+    XMLNodeDataTag* stack = nullptr;  // linked through `parent`
+    for (;;) {
+        for (int i = 0; i < d->childCount; i++) {
+            XMLNodeDataTag* c = d->children[i];
+            c->referenceCount--;  // the slot's reference
+            if (force || c->referenceCount == 0) {
+                c->parent = stack;
+                stack = c;
+            } else {
+                c->parent = nullptr;  // survives whole, as a root
+            }
+        }
+        freeOwnedContent(d);
+        if (d->referenceCount == 0) {
+            if (d == nodeData) nodeData = nullptr;
+            std::free(d);
+        }
+        if (!stack) break;
+        d = stack;
+        stack = d->parent;
+        d->parent = nullptr;
+    }
+}
+
+void XMLNode::deleteNodeContent() {
+    if (!nodeData) return;
+    if (nodeData->parent) {
+        detachFromParent(nodeData);
+        nodeData->referenceCount--;
+        nodeData->parent = nullptr;
+    }
+    emptyTheNode(1);
+}
+
+// ---------------------------------------------------------------------------
+// Order array helpers
+// ---------------------------------------------------------------------------
+
+int XMLNode::removeOrderElement(XMLNodeDataTag* d, XMLElementType kind, int index) {
+    int n = orderCount(d);
+    int* o = d->order;
+    const int entry = (index << 2) + kind;
+    int p = 0;
+    // The entry is always present; the bound only keeps a broken caller from
+    // reading past the array.
+    while (p <= n && o[p] != entry) p++;
+    if (p > n) return n;
+    std::memmove(o + p, o + p + 1, static_cast<size_t>(n - p) * sizeof(int));
+    for (int i = p; i < n; i++)
+        if ((o[i] & 3) == kind) o[i] -= 4;
+    return n;
+}
+
+int XMLNode::detachFromParent(XMLNodeDataTag* d) {
+    XMLNodeDataTag* q = d->parent;
+    int i = 0;
+    while (q->children[i] != d) i++;
+    q->childCount--;
+    if (q->childCount) {
+        std::memmove(q->children + i, q->children + i + 1,
+                     static_cast<size_t>(q->childCount - i) * sizeof(XMLNodeDataTag*));
+    } else {
+        std::free(q->children);
+        q->children = nullptr;
+    }
+    return removeOrderElement(q, elementChildNode, i);
+}
+
+// ---------------------------------------------------------------------------
+// Trimming
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Shrinks `*p` to `count` records, or frees it when `count` is 0.  A failed
+// shrink keeps the larger array, which is still valid.
+template <typename T>
+void trimArray(T** p, int count) {
+    if (!*p) return;
+    if (count == 0) {
+        std::free(*p);
+        *p = nullptr;
+        return;
+    }
+    void* r = std::realloc(static_cast<void*>(*p), static_cast<size_t>(count) * sizeof(T));
+    if (r) *p = static_cast<T*>(r);
+}
+
+}  // namespace
+
+void XMLNode::exactMemory(XMLNodeDataTag* d) {
+    trimArray(&d->order, orderCount(d));
+    trimArray(&d->children, d->childCount);
+    trimArray(&d->attributes, d->attributeCount);
+    trimArray(&d->texts, d->textCount);
+    trimArray(&d->clears, d->clearCount);
+}
+
+// ---------------------------------------------------------------------------
+// Read accessors
+// ---------------------------------------------------------------------------
+
+const char* XMLNode::getName() const { return nodeData ? nodeData->name : nullptr; }
+int XMLNode::nChildNode() const { return nodeData ? nodeData->childCount : 0; }
+int XMLNode::nText() const { return nodeData ? nodeData->textCount : 0; }
+int XMLNode::nClear() const { return nodeData ? nodeData->clearCount : 0; }
+int XMLNode::nAttribute() const { return nodeData ? nodeData->attributeCount : 0; }
+
+int XMLNode::nElement() const {
+    if (!nodeData) return 0;
+    return nodeData->childCount + nodeData->attributeCount + nodeData->textCount +
+           nodeData->clearCount;
+}
+
+XMLNode XMLNode::getChildNode(int i) const {
+    if (!nodeData || i < 0 || i >= nodeData->childCount) return XMLNode();
+    return XMLNode(nodeData->children[i]);
+}
+
+XMLNode XMLNode::getParentNode() const {
+    if (!nodeData || !nodeData->parent) return XMLNode();
+    return XMLNode(nodeData->parent);
+}
+
+XMLAttribute XMLNode::getAttribute(int i) const {
+    if (!nodeData || i < 0 || i >= nodeData->attributeCount) return emptyXMLAttribute;
+    return nodeData->attributes[i];
+}
+
+const char* XMLNode::getAttributeName(int i) const {
+    if (!nodeData || i < 0 || i >= nodeData->attributeCount) return nullptr;
+    return nodeData->attributes[i].name;
+}
+
+const char* XMLNode::getAttributeValue(int i) const {
+    if (!nodeData || i < 0 || i >= nodeData->attributeCount) return nullptr;
+    return nodeData->attributes[i].value;
+}
+
+const char* XMLNode::getText(int i) const {
+    if (!nodeData || i < 0 || i >= nodeData->textCount) return nullptr;
+    return nodeData->texts[i];
+}
+
+XMLClear XMLNode::getClear(int i) const {
+    if (!nodeData || i < 0 || i >= nodeData->clearCount) return emptyXMLClear;
+    return nodeData->clears[i];
+}
+
+char XMLNode::isDeclaration() const { return nodeData ? nodeData->declarationFlag : 0; }
+char XMLNode::isEmpty() const { return nodeData ? 0 : 1; }
