@@ -1,0 +1,267 @@
+// The element parser and the string entry point: trees, result codes, line
+// and column, settings, first-tag selection.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "internal.h"
+#include "tree_compare.h"
+#include "tree_dump.h"
+
+using namespace xml_internal;
+
+namespace {
+
+class ParseTest : public ::testing::Test {
+protected:
+    void TearDown() override { XMLNode::setGlobalOptions(XMLNode::charEncodingUTF8, 1, 1, 1); }
+};
+
+const int kUntouched = -7;
+const int kEnd = -1;  // column just after the last character of a one-line text
+
+struct ParseCase {
+    const char* text;
+    const char* firstTag;
+    XMLError code;
+    int line, column;  // kUntouched when no position is written
+    const char* tree;  // dumpTree form; "-" for the empty node
+    XMLNode::XMLCharEncoding encoding = XMLNode::charEncodingUTF8;
+    char dropWhiteSpace = 1;
+    char removeComments = 1;
+};
+
+void runCases(const ParseCase* cases, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        const ParseCase& c = cases[i];
+        XMLNode::setGlobalOptions(c.encoding, 1, c.dropWhiteSpace, c.removeComments);
+        XMLResults r = {static_cast<XMLError>(99), kUntouched, kUntouched};
+        XMLNode node = XMLNode::parseString(c.text, c.firstTag, &r);
+        const int column =
+            c.column == kEnd ? static_cast<int>(std::strlen(c.text)) + 1 : c.column;
+        SCOPED_TRACE(::testing::Message() << "text: " << c.text << " first tag: "
+                                          << (c.firstTag ? c.firstTag : "(none)"));
+        EXPECT_EQ(r.errorCode, c.code);
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.column, column);
+        EXPECT_EQ(dumpTree(node), c.tree);
+        EXPECT_TRUE(TreeInvariantsHold(node));
+        // The returned node is a root: everything above it is released.
+        EXPECT_TRUE(node.getParentNode().isEmpty());
+        // Without a results record the same node comes back.
+        EXPECT_EQ(dumpTree(XMLNode::parseString(c.text, c.firstTag)), c.tree);
+    }
+}
+
+const int U = kUntouched;
+
+TEST_F(ParseTest, DocumentShapes) {
+    const ParseCase cases[] = {
+        {"", nullptr, warningNoXMLTagFound, 1, 1, "#"},
+        {"", "a", errorFirstTagNotFound, 0, 0, "-"},
+        {"hello", nullptr, warningNoXMLTagFound, 1, kEnd, "#(\"hello\")"},
+        {"<a k='1'>hi</a>", nullptr, errorNone, U, U, "a{k=1}(\"hi\")"},
+        {"<a/><b/>", nullptr, errorNone, U, U, "#(a,b)"},
+        {"<a/><b/>", "B", errorNone, U, U, "b"},
+        {"<a/><b/>", "c", errorFirstTagNotFound, 0, 0, "-"},
+        {"<a><b/></a>", "A", errorNone, U, U, "a(b)"},
+        {"<a><b><c/></b></a>", "c", errorFirstTagNotFound, 0, 0, "-"},  // one level only
+        {"<a/><b/>", "", errorNone, U, U, "#(a,b)"},
+        {"<!DOCTYPE r><r/>", nullptr, errorNone, U, U, "#([<!DOCTYPE| r|>],r)"},
+        {"<!DOCTYPE r><r/>", "r", errorNone, U, U, "r"},
+        {"<?xml version='1.0'?><root><x/></root>", nullptr, errorNone, U, U,
+         "?xml{version=1.0}(root(x))"},
+        {"<?xml version='1.0'?><root><x/></root>", "root", errorNone, U, U, "root(x)"},
+        {"<?xml version=\"1.0\" ?>\n<r/>", nullptr, errorNone, U, U, "?xml{version=1.0}(r)"},
+        {"<?xml?>", nullptr, errorNone, U, U, "?xml?"},
+        {"x<a/>", nullptr, errorNone, U, U, "#(\"x\",a)"},
+        {"<a/>junk", nullptr, errorNone, U, U, "#(a,\"junk\")"},
+        {"  <a/>\r\n\t", nullptr, errorNone, U, U, "a"},
+        {"  <a/>  ", nullptr, errorNone, U, U, "#(\"  \",a,\"  \")", XMLNode::charEncodingUTF8, 0},
+        {"<PRE>x <b> </PRE>", nullptr, warningNoXMLTagFound, 1, kEnd,
+         "#([<PRE>|x <b> |</PRE>])"},
+        {"<pre>x</pre>", nullptr, errorNone, U, U, "pre(\"x\")"},
+        {"<a><![CDATA[ <b> ]]></a>", nullptr, errorNone, U, U, "a([<![CDATA[| <b> |]]>])"},
+        {"<!DOCTYPE x [<!ENTITY e 'v'>]>", nullptr, warningNoXMLTagFound, 1, kEnd,
+         "#([<!DOCTYPE| x [<!ENTITY e 'v'>|]>])"},
+        {"<!DOCTYPE x [<!ENTITY e 'v'>]><x/>", "x", errorNone, U, U, "x"},
+        {"<a>1<!--c-->2<![CDATA[3]]>4<!DOCTYPE 5>6<PRE>7</PRE>8</a>", nullptr, errorNone, U, U,
+         "a(\"12\",[<![CDATA[|3|]]>],\"4\",[<!DOCTYPE| 5|>],\"6\",[<PRE>|7|</PRE>],\"8\")"},
+    };
+    runCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(ParseTest, Attributes) {
+    const ParseCase cases[] = {
+        {"<a b c='1' d=x e=''/>", nullptr, errorNone, U, U, "a{b,c=1,d=x,e=}"},
+        {"<a b/>", nullptr, errorNone, U, U, "a{b}"},
+        {"<a b=c/>", nullptr, errorNone, U, U, "a{b=c}"},
+        {"<a b = \"x y\" c>t</a>", nullptr, errorNone, U, U, "a{b=x y,c}(\"t\")"},
+        {"<a b='1' b='2'/>", nullptr, errorNone, U, U, "a{b=1,b=2}"},
+        {"<a t='x &amp; y'>1 &lt; 2</a>", nullptr, errorNone, U, U, "a{t=x & y}(\"1 < 2\")"},
+        {"<a b=x&amp;y/>", nullptr, errorNone, U, U, "a{b=x&y}"},
+        {"<a b='x>y'/>", nullptr, errorNone, U, U, "a{b=x>y}"},
+        {"<a b='  '/>", nullptr, errorNone, U, U, "a{b=  }"},
+        {"< a\n\tb='1'\n/>", nullptr, errorNone, U, U, "a{b=1}"},
+        // Declarations: "?" ending a name or standing alone closes a nested
+        // one; ending an unquoted value or the name it does not.
+        {"<r><?pi a='1'?><c/></r>", nullptr, errorNone, U, U, "r(?pi{a=1},c)"},
+        {"<r><?pi a=1 b?><c/></r>", nullptr, errorNone, U, U, "r(?pi{a=1,b},c)"},
+        {"<r><?pi a='1' ?><c/></r>", nullptr, errorNone, U, U, "r(?pi{a=1},c)"},
+        {"<r><?pi a=1?><c/></r>", nullptr, warningUnmatchedEndTag, 1, kEnd, "r(?pi{a=1}(c))"},
+        {"<r><?pi?><c/></r>", nullptr, warningUnmatchedEndTag, 1, kEnd, "r(?pi?(c))"},
+        {"<?xml a='1' b?><r/>", nullptr, errorNone, U, U, "?xml{a=1,b}(r)"},
+        {"<?xml a=?><r/>", nullptr, errorNone, U, U, "?xml{a=}(r)"},
+        {"<r><?pi/></r>", nullptr, errorNone, U, U, "r(?pi)"},
+        {"<a b?/>", nullptr, errorNone, U, U, "a{b?}"},
+    };
+    runCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(ParseTest, EndTagRecovery) {
+    const ParseCase cases[] = {
+        {"<a></A>", nullptr, errorNone, U, U, "a"},
+        {"<a></a >", nullptr, errorNone, U, U, "a"},
+        {"<a>< /a>", nullptr, warningUnmatchedEndTag, 1, kEnd, "a(/a)"},  // "< /a>" starts an element "/a"
+        {"<a><b></a>", nullptr, warningUnmatchedEndTag, 1, 11, "a(b)"},
+        {"<a><b><c></b></a>", nullptr, warningUnmatchedEndTag, 1, 14, "a(b(c))"},
+        {"<a><b></c></a>", nullptr, errorUnmatchedEndTag, 1, 11, "-"},
+        {"<a></b>", nullptr, errorUnmatchedEndTag, 1, kEnd, "-"},
+        {"<a>text", nullptr, warningUnmatchedEndTag, 1, kEnd, "a(\"text\")"},
+        {"<a><b>", nullptr, warningUnmatchedEndTag, 1, kEnd, "a(b)"},
+        {"<b/></a><c/>", nullptr, warningUnmatchedEndTag, 1, 9, "b"},
+        {"</a>", nullptr, warningNoXMLTagFound, 1, kEnd, "#"},
+        // A later warning replaces the position of an earlier one.
+        {"<a><b></a><c><d></c>", nullptr, warningUnmatchedEndTag, 1, kEnd, "#(a(b),c(d))"},
+        {"<a><b></a>\n<c/>", nullptr, warningUnmatchedEndTag, 1, 11, "#(a(b),c)"},
+        // An end tag name is compared as a whole name.
+        {"<ab><a></ab>", nullptr, warningUnmatchedEndTag, 1, kEnd, "ab(a)"},
+        {"<a><ab></a>", nullptr, warningUnmatchedEndTag, 1, kEnd, "a(ab)"},
+        // Open declarations at the end of the text are no warning.
+        {"<?xml?><r>", nullptr, warningUnmatchedEndTag, 1, kEnd, "?xml?(r)"},
+        {"<?xml?><r/>", nullptr, errorNone, U, U, "?xml?(r)"},
+    };
+    runCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(ParseTest, Errors) {
+    const ParseCase cases[] = {
+        {"<>", nullptr, warningNoXMLTagFound, 1, 3, "#"},  // no child before the error
+        {"<? >", nullptr, warningNoXMLTagFound, 1, kEnd, "#"},
+        {"<!-- x", nullptr, warningNoXMLTagFound, 1, 5, "#"},
+        {"<a>< >", nullptr, errorMissingStartTagName, 1, kEnd, "-"},
+        {"<a><?=", nullptr, errorMissingStartTagName, 1, kEnd, "-"},
+        {"<a><", nullptr, errorMissingStartTagName, 1, kEnd, "-"},
+        {"<a></a b>", nullptr, errorMissingEndTagName, 1, 9, "-"},
+        {"<a></>", nullptr, errorMissingEndTagName, 1, kEnd, "-"},
+        {"<a></a", nullptr, errorMissingEndTagName, 1, kEnd, "-"},
+        {"<a></'a'>", nullptr, errorMissingEndTagName, 1, 9, "-"},
+        {"<a><b></c></a>", nullptr, errorUnmatchedEndTag, 1, 11, "-"},
+        {"<a><!-- x", nullptr, errorUnmatchedClearTagEnd, 1, 8, "-"},
+        {"<a><![CDATA[x]]", nullptr, errorUnmatchedClearTagEnd, 1, 13, "-"},
+        {"<a><!DOCTYPE x", nullptr, errorUnmatchedClearTagEnd, 1, 13, "-"},
+        {"<a><!DOCTYPE x [ <y> ]", nullptr, errorUnmatchedClearTagEnd, 1, 13, "-"},
+        {"<a><PRE>x</pre>", nullptr, errorUnmatchedClearTagEnd, 1, 9, "-"},
+        {"<a b=>", nullptr, errorUnexpectedToken, 1, 7, "-"},
+        {"<a b='1' ='2'>", nullptr, errorUnexpectedToken, 1, 11, "-"},
+        {"<a 'b'>", nullptr, errorUnexpectedToken, 1, 7, "-"},
+        {"<a <b>", nullptr, errorUnexpectedToken, 1, 5, "-"},
+        {"<a b <c>", nullptr, errorUnexpectedToken, 1, 7, "-"},
+        {"<a b 'c'>", nullptr, errorUnexpectedToken, 1, 9, "-"},
+        {"<a b=<c>", nullptr, errorUnexpectedToken, 1, 7, "-"},
+        {"<a b==c>", nullptr, errorUnexpectedToken, 1, 7, "-"},
+        {"<a b=/>", nullptr, errorUnexpectedToken, 1, 8, "-"},
+        {"<a =>", nullptr, errorUnexpectedToken, 1, 5, "-"},
+        {"<a </a>", nullptr, errorUnexpectedToken, 1, 6, "-"},
+        {"<a <!-- x -->>", nullptr, errorUnexpectedToken, 1, 8, "-"},
+        {"<a b <?x>", nullptr, errorUnexpectedToken, 1, 8, "-"},
+        {"<a>&nbsp;</a>", nullptr, errorUnknownCharacterEntity, 1, 12, "-"},
+        {"<a>a & b</a>", nullptr, errorUnknownCharacterEntity, 1, 11, "-"},
+        {"<a x='&#300;'/>", nullptr, errorCharacterCodeAbove255, 1, 14, "-"},
+        {"<a x=&#x1FF;/>", nullptr, errorCharacterCodeAbove255, 1, 13, "-"},
+        {"<a>&#12a;", nullptr, errorUnknownCharacterEntity, 1, kEnd, "-"},
+        // Errors on later lines and after multibyte characters.
+        {"<a>\n\n<bc=>", nullptr, errorUnexpectedToken, 3, 5, "-"},
+        {"<a>\r\n\t<b c=>", nullptr, errorUnexpectedToken, 2, 8, "-"},
+        {"<a>\n\xC3\xA9\xE2\x82\xAC<b=", nullptr, errorUnexpectedToken, 2, 6, "-"},
+        {"<a>\n\xC3\xA9\xE2\x82\xAC<b=", nullptr, errorUnexpectedToken, 2, 9, "-",
+         XMLNode::charEncodingLegacy},
+        {"<a>\n\x83\x40<b=", nullptr, errorUnexpectedToken, 2, 5, "-",
+         XMLNode::charEncodingShiftJIS},
+        {"<a>\n\x83\x40\n<b></a>", nullptr, warningUnmatchedEndTag, 3, 8, "a(\"\x83\x40\",b)",
+         XMLNode::charEncodingShiftJIS},
+        {"<a>\n\xA1\xA1<b=", nullptr, errorUnexpectedToken, 2, 5, "-",
+         XMLNode::charEncodingGB2312},
+        {"<a>\n\x81\x40<b=", nullptr, errorUnexpectedToken, 2, 5, "-", XMLNode::charEncodingGBK},
+    };
+    runCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(ParseTest, NullText) {
+    XMLResults r = {errorNone, kUntouched, kUntouched};
+    XMLNode n = XMLNode::parseString(nullptr, "a", &r);
+    EXPECT_TRUE(n.isEmpty());
+    EXPECT_EQ(r.errorCode, errorNoElements);
+    EXPECT_EQ(r.line, 0);
+    EXPECT_EQ(r.column, 0);
+}
+
+// A 0x3C byte after a lead byte belongs to the character in the multibyte
+// encodings, and is markup in legacy mode.
+TEST_F(ParseTest, MultibyteCharactersAreNeverMarkup) {
+    const auto U8 = XMLNode::charEncodingUTF8;
+    const ParseCase cases[] = {
+        {"<a>\x83<b/></a>", nullptr, errorNone, U, U, "a(\"\x83<b/>\")", XMLNode::charEncodingShiftJIS},
+        {"<a>\x83<b/></a>", nullptr, errorNone, U, U, "a(\"\x83\",b)", XMLNode::charEncodingLegacy},
+        {"<a>\xA1<b/></a>", nullptr, errorNone, U, U, "a(\"\xA1<b/>\")", XMLNode::charEncodingGB2312},
+        {"<a>\xA0<b/></a>", nullptr, errorNone, U, U, "a(\"\xA0\",b)", XMLNode::charEncodingGB2312},
+        {"<a>\x81<b/></a>", nullptr, errorNone, U, U, "a(\"\x81<b/>\")", XMLNode::charEncodingGBK},
+        {"<a>\x81<b/></a>", nullptr, errorNone, U, U, "a(\"\x81<b/>\")", XMLNode::charEncodingBig5},
+        {"<a>\xC3<b/></a>", nullptr, errorNone, U, U, "a(\"\xC3<b/>\")", U8},
+        {"<a>\xE3<b/></a>", nullptr, errorNone, U, U, "a(\"\xE3<b/>\")", U8},
+        {"<a>\x80<b/></a>", nullptr, errorNone, U, U, "a(\"\x80\",b)", U8},
+        // Names, values and quoted strings step over characters whole too.
+        {"<\x83<>x</\x83<>", nullptr, errorNone, U, U, "\x83<(\"x\")", XMLNode::charEncodingShiftJIS},
+        {"<a b='\x83''/>", nullptr, errorNone, U, U, "a{b=\x83'}", XMLNode::charEncodingShiftJIS},
+        {"<a b='\x83''/>", nullptr, errorNone, U, U, "a{b=\x83,'}", XMLNode::charEncodingLegacy},
+        {"<a>\x83&amp;</a>", nullptr, errorNone, U, U, "a(\"\x83&amp;\")", XMLNode::charEncodingShiftJIS},
+        {"<!DOCTYPE \x83<>", nullptr, warningNoXMLTagFound, 1, 13, "#([<!DOCTYPE| \x83<|>])",
+         XMLNode::charEncodingShiftJIS},
+    };
+    runCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(ParseTest, WhiteSpaceAndCommentSettings) {
+    const auto U8 = XMLNode::charEncodingUTF8;
+    const ParseCase cases[] = {
+        {"<a>  x  <b/>  </a>", nullptr, errorNone, U, U, "a(\"x\",b)"},
+        {"<a>  x  <b/>  </a>", nullptr, errorNone, U, U, "a(\"  x  \",b,\"  \")", U8, 0},
+        {"<a>\r\n\tx y\t\r\n</a>", nullptr, errorNone, U, U, "a(\"x y\")"},
+        {"<a> &#32; </a>", nullptr, errorNone, U, U, "a(\" \")"},
+        {"<r>a<!--x-->b</r>", nullptr, errorNone, U, U, "r(\"a\",[<!--|x|-->],\"b\")", U8, 1, 0},
+        {"<r>a<!--x-->b</r>", nullptr, errorNone, U, U, "r(\"ab\")"},
+        {"<r>a <!--x--> b</r>", nullptr, errorNone, U, U, "r(\"a  b\")", U8, 0, 1},
+        {"<r>a<!--x-->b<!--y-->c</r>", nullptr, errorNone, U, U, "r(\"abc\")"},
+        {"<r><c/>a<!--x-->b<d/></r>", nullptr, errorNone, U, U, "r(c,\"ab\",d)"},
+        {"<r>a<!--x--><!--y-->b</r>", nullptr, errorNone, U, U,
+         "r(\"a\",[<!--|x|-->],[<!--|y|-->],\"b\")"},
+        {"<r>a<![CDATA[x]]>b</r>", nullptr, errorNone, U, U, "r(\"a\",[<![CDATA[|x|]]>],\"b\")"},
+        {"<r><!--x-->b</r>", nullptr, errorNone, U, U, "r([<!--|x|-->],\"b\")"},
+        {"<r>a<!--x--></r>", nullptr, errorNone, U, U, "r(\"a\",[<!--|x|-->])"},
+        {"<r>a<!--x--><c/>b</r>", nullptr, errorNone, U, U, "r(\"a\",[<!--|x|-->],c,\"b\")"},
+        {"<r> <!--x-->b</r>", nullptr, errorNone, U, U, "r([<!--|x|-->],\"b\")"},
+        {"<r>a<!--x--> </r>", nullptr, errorNone, U, U, "r(\"a\",[<!--|x|-->])"},
+        {"<r> <!--x-->b</r>", nullptr, errorNone, U, U, "r(\" \",[<!--|x|-->],\"b\")", U8, 0, 0},
+        {"<r> <!--x-->b</r>", nullptr, errorNone, U, U, "r(\" b\")", U8, 0, 1},
+        {"<r>a<!--x-->b<!--y--></r>", nullptr, errorNone, U, U, "r(\"ab\",[<!--|y|-->])"},
+        {"<r>a<!--x-->&bad;</r>", nullptr, errorUnknownCharacterEntity, 1, 20, "-"},
+        {"<r>a<!--x-->&#0;b</r>", nullptr, errorNone, U, U, "r(\"a\")"},
+        // Top level texts follow the same rules.
+        {"a<!--x-->b<r/>", nullptr, errorNone, U, U, "#(\"ab\",r)"},
+        {"'x' = y /> z<a>'x' = y /> z</a>", nullptr, errorNone, U, U,
+         "#(\"'x' = y /> z\",a(\"'x' = y /> z\"))"},
+    };
+    runCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+}  // namespace
