@@ -113,10 +113,6 @@ inline void clearNodeData(NodeData* d) {
     d->order = nullptr;
 }
 
-// The default clear-tag delimiters: the first row of XMLClearTags.
-extern const char* const cdataOpen;   // "<![CDATA["
-extern const char* const cdataClose;  // "]]>"
-
 // Name lookups (lookup.cpp).  The index of the first child (attribute) at or
 // after `start` whose name equals `name` ignoring ASCII case (strcasecmp), or
 // -1.  A null name, a negative start and nameless children never match.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "parser/characters.h"
+#include "base/characters.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

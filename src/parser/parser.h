@@ -4,7 +4,7 @@
 #define XMLPARSER_PARSER_PARSER_H
 
 #include "model/node_data.h"
-#include "parser/characters.h"
+#include "base/characters.h"
 
 namespace xml_internal {
 

@@ -6,7 +6,7 @@
 #ifndef XMLPARSER_PARSER_TOKEN_SCAN_H
 #define XMLPARSER_PARSER_TOKEN_SCAN_H
 
-#include "parser/characters.h"
+#include "base/characters.h"
 
 namespace xml_internal {
 

@@ -1,7 +1,7 @@
 // characters.h - the process-wide settings, the character tables and the
 // vocabulary (clear tags, entities), and walking characters.
-#ifndef XMLPARSER_PARSER_CHARACTERS_H
-#define XMLPARSER_PARSER_CHARACTERS_H
+#ifndef XMLPARSER_BASE_CHARACTERS_H
+#define XMLPARSER_BASE_CHARACTERS_H
 
 #include "xmlParser.h"
 
@@ -35,6 +35,9 @@ struct ClearTagRow {
 };
 extern const ClearTagRow XMLClearTags[];  // CDATA, DOCTYPE, comment, PRE, end
 extern const char* const docTypeEnd;      // "]>"
+// The default clear-tag delimiters: the first row of XMLClearTags.
+extern const char* const cdataOpen;   // "<![CDATA["
+extern const char* const cdataClose;  // "]]>"
 
 // Whether the byte after a "<" may begin a clear tag's open string: every
 // one of them begins "<!" or "<P", so after any other byte none needs to be
@@ -256,4 +259,4 @@ inline const char* walkToCharacter(const unsigned char* table, const char* p, co
 
 }  // namespace xml_internal
 
-#endif  // XMLPARSER_PARSER_CHARACTERS_H
+#endif  // XMLPARSER_BASE_CHARACTERS_H
