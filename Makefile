@@ -40,7 +40,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 asan:
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXMLPARSER_WERROR=$(WERROR) \
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXMLPARSER_WERROR=$(WERROR) -DXMLPARSER_CHECKS=ON \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" $(CMAKE_ARGS)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
@@ -56,7 +56,7 @@ TSAN := -fsanitize=thread -fno-omit-frame-pointer
 TSAN_TESTS ?= -E 'Million|Hundred|LongRunOfComments|DeepChain|IntMax|LargeText|xmltool'
 
 tsan:
-	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXMLPARSER_WERROR=$(WERROR) \
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXMLPARSER_WERROR=$(WERROR) -DXMLPARSER_CHECKS=ON \
 	  -DCMAKE_CXX_FLAGS="$(TSAN)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN)" $(CMAKE_ARGS)
 	cmake --build $(TSAN_DIR) -j $(JOBS)

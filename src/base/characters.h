@@ -53,9 +53,11 @@ struct EntityRow {
 extern const EntityRow XMLEntities[];
 
 // White space is exactly space, line feed, carriage return and TAB.
-inline bool isWhiteSpace(unsigned char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
+// The four are marked by their bit in kWhiteSpaceBits, so one shift tests
+// a byte.
+constexpr uint64_t kWhiteSpaceBits = (1ULL << ' ') | (1ULL << '\n') | (1ULL << '\r') |
+                                     (1ULL << '\t');
+inline bool isWhiteSpace(unsigned char c) { return c <= ' ' && ((kWhiteSpaceBits >> c) & 1) != 0; }
 
 // Whether a name read in a tag ends before the byte `c`: white space or one
 // of "<", "/", "=", ">".  An end tag's name matches a stored name only when

@@ -3,6 +3,7 @@
 #include "internal.h"
 #include "model/memory.h"
 #include "model/walk.h"
+#include "base/checks.h"
 
 using namespace xml_internal;
 
@@ -40,7 +41,7 @@ private:
     const size_t* get_ = sizes_;
 };
 
-// The strings of a node whose strings all lie in its chunk (wholeInChunk):
+// The strings of a node whose strings all lie in its chunk (kWholeInChunk):
 // they are copied as one run, from the first of them in memory to the end of
 // the last, each string then standing at the same distance from the run's
 // start.  Bytes between them (strings of items deleted since) go along.
@@ -109,58 +110,35 @@ struct CopyStack {
 template <class Strings>
 NodeData* writeCopy(const NodeData* s, bool hasOrder, Strings& strings, size_t bytes,
                     CopyStack& stack, BlockBuilder& blocks) {
-    const ChunkLayout layout(s->childCount, s->attributeCount, hasOrder ? s->textCount : 0,
-                             hasOrder ? s->clearCount : 0, bytes);
-    NodeBlock* block;
-    char* const base = blocks.chunk(layout.total, &block);
-    if (!base) return nullptr;
-    NodeData* const d = reinterpret_cast<NodeData*>(base);
-    clearNodeData(d);
-    d->declarationFlag = s->declarationFlag;
-    d->wholeInChunk = 1;  // everything below goes into the chunk
-    d->referenceCount = 1;
-    d->block = block;
-    char* str = base + layout.strings;
-    d->name = const_cast<char*>(strings.copy(s->name, &str));
-    if (s->attributeCount > 0) {
-        d->attributes = reinterpret_cast<XMLAttribute*>(base + layout.attributes);
-        for (int i = 0; i < s->attributeCount; i++) {
-            d->attributes[i].name = strings.copy(s->attributes[i].name, &str);
-            d->attributes[i].value = strings.copy(s->attributes[i].value, &str);
-        }
-        d->attributeCount = s->attributeCount;
-    }
     // Items stand in the order array; without one a node has none.
+    const RecordShape shape{hasOrder ? s->childCount : 0, s->attributeCount,
+                            hasOrder ? s->textCount : 0, hasOrder ? s->clearCount : 0, bytes};
+    char* str;
+    // Everything below goes into the chunk.
+    NodeData* const d = writeChunkRecord(blocks, shape, s->declarationFlag, kWholeInChunk, &str);
+    if (!d) return nullptr;
+    d->name = const_cast<char*>(strings.copy(s->name, &str));
+    for (int i = 0; i < shape.attributes; i++) {
+        d->attributes[i].name = strings.copy(s->attributes[i].name, &str);
+        d->attributes[i].value = strings.copy(s->attributes[i].value, &str);
+    }
     if (hasOrder) {
-        const int t = orderCount(s);
-        d->order = reinterpret_cast<int*>(base + layout.order);
-        std::memcpy(d->order, s->order, static_cast<size_t>(t) * sizeof(int));
-        if (s->textCount > 0) {
-            d->texts = reinterpret_cast<char**>(base + layout.texts);
-            for (int i = 0; i < s->textCount; i++)
-                d->texts[i] = const_cast<char*>(strings.copy(s->texts[i], &str));
-            d->textCount = s->textCount;
+        std::memcpy(d->order, s->order, static_cast<size_t>(orderCount(s)) * sizeof(int));
+        for (int i = 0; i < shape.texts; i++)
+            d->texts[i] = const_cast<char*>(strings.copy(s->texts[i], &str));
+        for (int i = 0; i < shape.clears; i++) {
+            d->clears[i].value = strings.copy(s->clears[i].value, &str);
+            d->clears[i].openTag = s->clears[i].openTag;
+            d->clears[i].closeTag = s->clears[i].closeTag;
         }
-        if (s->clearCount > 0) {
-            d->clears = reinterpret_cast<XMLClear*>(base + layout.clears);
-            for (int i = 0; i < s->clearCount; i++) {
-                d->clears[i].value = strings.copy(s->clears[i].value, &str);
-                d->clears[i].openTag = s->clears[i].openTag;
-                d->clears[i].closeTag = s->clears[i].closeTag;
-            }
-            d->clearCount = s->clearCount;
+        const size_t n = static_cast<size_t>(shape.children);
+        XMLPARSER_ASSERT(n <= stack.count);
+        NodeData** from = stack.items + (stack.count - n);
+        for (size_t i = 0; i < n; i++) {
+            d->children[i] = from[i];
+            from[i]->parent = d;
         }
-        if (s->childCount > 0) {
-            d->children = reinterpret_cast<NodeData**>(base + layout.children);
-            const size_t n = static_cast<size_t>(s->childCount);
-            NodeData** from = stack.items + (stack.count - n);
-            for (size_t i = 0; i < n; i++) {
-                d->children[i] = from[i];
-                from[i]->parent = d;
-            }
-            stack.count -= n;
-            d->childCount = s->childCount;
-        }
+        stack.count -= n;
     }
     return d;
 }
@@ -170,7 +148,7 @@ NodeData* writeCopy(const NodeData* s, bool hasOrder, Strings& strings, size_t b
 NodeData* finishCopy(const NodeData* s, CopyStack& stack, BlockBuilder& blocks) {
     // Texts and clear tags are copied only with an order array.
     const bool hasOrder = s->order && orderCount(s) > 0;
-    if (s->wholeInChunk) {
+    if (s->wholeInChunk == kWholeInChunk) {
         StringRegion region;
         region.include(s->name);
         for (int i = 0; i < s->attributeCount; i++) {

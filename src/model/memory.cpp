@@ -2,6 +2,8 @@
 // release of a record's content, and the block builder.
 #include "model/memory.h"
 
+#include "base/checks.h"
+
 #include <new>
 
 namespace xml_internal {
@@ -100,11 +102,7 @@ void arrayFree(const NodeData* d, void* array) {
 NodeData* newHeapRecord(char isDeclaration) {
     NodeData* d = static_cast<NodeData*>(std::malloc(sizeof(NodeData)));
     if (!d) return nullptr;
-    clearNodeData(d);
-    d->declarationFlag = isDeclaration;
-    d->wholeInChunk = 0;
-    d->referenceCount = 1;
-    d->block = nullptr;
+    initRecord(d, isDeclaration, nullptr, kMayHoldOutside);
     return d;
 }
 
@@ -182,17 +180,20 @@ NodeBlock* startAdderBlock() {
 NodeData* placeRecord(char* p, NodeBlock* b, char isDeclaration, const char* name,
                       size_t nameBytes) {
     NodeData* d = reinterpret_cast<NodeData*>(p);
-    clearNodeData(d);
-    d->declarationFlag = isDeclaration;
-    d->wholeInChunk = 0;  // its strings and arrays may come from anywhere
-    d->referenceCount = 1;
-    d->block = b;
+    // Its strings and arrays may come from anywhere.
+    initRecord(d, isDeclaration, b, kMayHoldOutside);
     d->name = p + sizeof(NodeData);
     std::memcpy(d->name, name, nameBytes);
     return d;
 }
 
 }  // namespace
+
+void freeBlock(NodeBlock* b) {
+    NodeBlock* const text = b->text;
+    std::free(b);
+    if (text) dropBlock(text, 1);
+}
 
 void droppedBelowZero(NodeBlock* b, long left) {
     if (b != adderBlock || left + adderUses != 0) return;
@@ -258,20 +259,27 @@ void trimNodeString(const NodeData* d, char** s, size_t size) {
 
 namespace {
 
-// The bytes of a block, tested with one comparison.
+// The bytes of a block, and of the text block it points into, each tested
+// with one comparison.
 struct BlockRange {
     explicit BlockRange(const NodeBlock* b)
         : start(reinterpret_cast<uintptr_t>(b)),
-          size(reinterpret_cast<uintptr_t>(b->end) - reinterpret_cast<uintptr_t>(b)) {}
+          size(reinterpret_cast<uintptr_t>(b->end) - reinterpret_cast<uintptr_t>(b)),
+          textStart(b->text ? reinterpret_cast<uintptr_t>(b->text) : 0),
+          textSize(b->text ? reinterpret_cast<uintptr_t>(b->text->end) - textStart : 0) {}
+    bool holds(const void* p) const {
+        const uintptr_t q = reinterpret_cast<uintptr_t>(p);
+        return q - start < size || q - textStart < textSize;
+    }
     // Frees `s` (which may be null) unless the block holds it.
     void freeOutside(const char* s) const {
-        if (reinterpret_cast<uintptr_t>(s) - start >= size && s) std::free(const_cast<char*>(s));
+        if (s && !holds(s)) std::free(const_cast<char*>(s));
     }
     // Frees the heap array `a` (which may be null) unless the block holds it.
     void freeArrayOutside(void* a) const {
-        if (reinterpret_cast<uintptr_t>(a) - start >= size && a) std::free(headerOf(a));
+        if (a && !holds(a)) std::free(headerOf(a));
     }
-    uintptr_t start, size;
+    uintptr_t start, size, textStart, textSize;
 };
 
 }  // namespace
@@ -331,7 +339,27 @@ BlockBuilder::BlockBuilder(size_t expected) {
     blockSize_ = size;
 }
 
-BlockBuilder::~BlockBuilder() { retire(); }
+BlockBuilder::~BlockBuilder() {
+    retire();
+    if (text_) dropBlock(text_, 1);
+}
+
+char* BlockBuilder::copyText(const char* text, size_t length) {
+    XMLPARSER_ASSERT(!text_ && !current_);
+    if (length > SIZE_MAX - kBlockHeader - kTextSlack) return nullptr;
+    const size_t size = kBlockHeader + length + kTextSlack;
+    char* raw = static_cast<char*>(std::malloc(size));
+    if (!raw) return nullptr;
+    NodeBlock* b = new (raw) NodeBlock;
+    b->live.store(1, std::memory_order_relaxed);  // the builder's, until it goes
+    b->end = raw + size;
+    b->next = b->end;
+    char* const copy = raw + kBlockHeader;
+    std::memcpy(copy, text, length);
+    std::memset(copy + length, 0, kTextSlack);
+    text_ = b;
+    return copy;
+}
 
 // The current block's count is published only when the builder lets it go:
 // until then no record of it is reachable by anyone but the builder's user,
@@ -356,6 +384,10 @@ char* BlockBuilder::newBlockChunk(size_t bytes, NodeBlock** block) {
     NodeBlock* b = new (raw) NodeBlock;
     b->end = raw + size;
     b->next = b->end;  // shared by many records: no spare room
+    if (text_) {
+        b->text = text_;
+        text_->live.fetch_add(1, std::memory_order_relaxed);
+    }
     char* p = raw + kBlockHeader;
     if (alone) {
         b->live.store(1, std::memory_order_relaxed);  // its one record
@@ -369,6 +401,26 @@ char* BlockBuilder::newBlockChunk(size_t bytes, NodeBlock** block) {
     }
     *block = b;
     return p;
+}
+
+// ---------------------------------------------------------------------------
+// Records written whole into chunks
+// ---------------------------------------------------------------------------
+
+bool placeChunkArrays(BlockBuilder& blocks, NodeData* d, const RecordShape& shape, char** strings) {
+    XMLPARSER_ASSERT(!d->block && !d->children && !d->attributes && !d->texts && !d->clears &&
+                     !d->order);
+    // The chunk keeps the room of a record in front, unused: the layout is
+    // the one every chunk has.
+    const ChunkLayout layout(shape.children, shape.attributes, shape.texts, shape.clears,
+                             shape.stringBytes);
+    NodeBlock* block;
+    char* const base = blocks.chunk(layout.total, &block);
+    if (!base) return false;
+    d->block = block;
+    pointArrays(d, base, layout, shape);
+    *strings = base + layout.strings;
+    return true;
 }
 
 }  // namespace xml_internal

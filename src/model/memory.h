@@ -49,16 +49,28 @@ struct NodeBlock {
     std::atomic<long> live;  // references: records, plus one while a builder fills it
     char* end;               // one past the block's last byte
     char* next;              // an adder block: its unused room; else `end`
+    // The text block of the parse that wrote this block's records, whose
+    // strings stand in that copy of the document text; this block holds one
+    // reference on it.  Null for every other block.
+    NodeBlock* text = nullptr;
     // Filled by the copying adders: each array in it has room for its count
     // rounded up to a power of two.
     bool fromAdders = false;
 };
 
-// Whether `p` lies in the block `d` holds (so must never be passed to free).
+// Whether `p` lies in the bytes of block `b`.
+inline bool inRange(const NodeBlock* b, const void* p) {
+    const char* q = static_cast<const char*>(p);
+    return q >= reinterpret_cast<const char*>(b) && q < b->end;
+}
+
+// Whether `p` lies in the block `d` holds, or in the document text that
+// block's records point into (so must never be passed to free).
 inline bool inBlock(const NodeData* d, const void* p) {
     const NodeBlock* b = d->block;
-    const char* q = static_cast<const char*>(p);
-    return b && q >= reinterpret_cast<const char*>(b) && q < b->end;
+    if (!b) return false;
+    if (inRange(b, p)) return true;
+    return b->text && inRange(b->text, p);
 }
 
 // Frees a string of `d` unless its block holds it.
@@ -66,13 +78,20 @@ inline void freeNodeString(const NodeData* d, const char* s) {
     if (s && !inBlock(d, s)) std::free(const_cast<char*>(s));
 }
 
-// A record written whole into a chunk (`wholeInChunk`) keeps that mark only
+// The values of a record's `wholeInChunk` mark.
+enum WholeMark : char {
+    kMayHoldOutside = 0,  // strings or arrays may lie anywhere (freed one by one)
+    kWholeInChunk = 1,    // strings and arrays lie in the record's own chunk
+    kWholeInText = 2,     // arrays in its chunk, strings in the parse's text block
+};
+
+// A record written whole into its block (`wholeInChunk` set) keeps that mark only
 // while nothing is stored in it: every store of a string or an array into a
 // record, wherever that string or array lies, goes through storeString, or
 // gets its array or string from arrayReserve, arrayResize or growNodeString,
 // and each of these calls mayHoldOutside first.  Deletions store nothing
 // and keep the mark: what remains still lies in the chunk.
-inline void mayHoldOutside(NodeData* d) { d->wholeInChunk = 0; }
+inline void mayHoldOutside(NodeData* d) { d->wholeInChunk = kMayHoldOutside; }
 
 // Stores the string `s` (which may lie anywhere, or be null) in `slot`, a
 // string field of the record `d`.
@@ -86,11 +105,15 @@ inline void storeString(NodeData* d, Slot& slot, char* s) {
 // the block is still being filled (model/memory.cpp).
 void droppedBelowZero(NodeBlock* b, long left);
 
+// Frees a block whose last reference is gone, with its reference on the
+// text block (model/memory.cpp).
+void freeBlock(NodeBlock* b);
+
 // Drops `count` references on a block, freeing it with the last.
 inline void dropBlock(NodeBlock* b, long count) {
     const long before = b->live.fetch_sub(count, std::memory_order_acq_rel);
     if (before == count) {
-        std::free(b);
+        freeBlock(b);
     } else if (before < count) {
         droppedBelowZero(b, before - count);
     }
@@ -128,7 +151,18 @@ char* growNodeString(NodeData* d, char* s, size_t used, size_t room);
 // Resizes a heap string of `d` to `size` bytes where that can be done.
 void trimNodeString(const NodeData* d, char** s, size_t size);
 
-// Records.  A new heap record, cleared, with one reference, or null.
+// Records.  Sets every field of the record at `d`: an empty nameless node
+// without parent or contents, with one reference, the given declaration
+// flag, block and mark.  The one place a record's fields are first set.
+inline void initRecord(NodeData* d, char isDeclaration, NodeBlock* block, char mark) {
+    clearNodeData(d);
+    d->declarationFlag = isDeclaration;
+    d->wholeInChunk = mark;
+    d->referenceCount = 1;
+    d->block = block;
+}
+
+// A new heap record, cleared, with one reference, or null.
 NodeData* newHeapRecord(char isDeclaration);
 // A new record in this thread's adder block (a long name: in a block of its
 // own) holding a copy of `name` (not null), cleared but for the name, with
@@ -210,6 +244,14 @@ public:
     BlockBuilder(const BlockBuilder&) = delete;
     BlockBuilder& operator=(const BlockBuilder&) = delete;
 
+    // Copies `length` bytes of document text into a text block of its own,
+    // followed by zero bytes (kTextSlack of them, so that word-wide reads
+    // near the end stay inside it); every block started afterwards holds a
+    // reference on it, so its records may point into the copy.  Null when
+    // memory runs out.  At most once per builder.
+    char* copyText(const char* text, size_t length);
+    static constexpr size_t kTextSlack = 16;
+
     // A chunk of `bytes` (a multiple of 8) in a block, and the block; null
     // when memory runs out.  The chunk counts as one reference on the block:
     // the caller places one record there, with `block` set to it.
@@ -228,6 +270,7 @@ private:
     char* newBlockChunk(size_t bytes, NodeBlock** block);
     void retire();
     NodeBlock* current_ = nullptr;
+    NodeBlock* text_ = nullptr;  // the text block, held while the builder lives
     char* next_ = nullptr;
     long uses_ = 0;  // chunks handed out of the current block
     size_t blockSize_;
@@ -256,6 +299,62 @@ struct ChunkLayout {
         total = (at + 7) & ~size_t(7);
     }
 };
+
+// What a record written whole into a chunk holds: the count of each array
+// and the bytes of strings that go into the chunk with it.
+struct RecordShape {
+    int children, attributes, texts, clears;
+    size_t stringBytes;
+};
+
+// Points the arrays of `d` into the chunk at `base`, laid out by `layout`
+// (null for a count of 0; the order array as long as children, texts and
+// clear tags together), and sets the counts of `shape`.
+inline void pointArrays(NodeData* d, char* base, const ChunkLayout& layout,
+                        const RecordShape& shape) {
+    d->childCount = shape.children;
+    d->textCount = shape.texts;
+    d->clearCount = shape.clears;
+    d->attributeCount = shape.attributes;
+    d->children = shape.children ? reinterpret_cast<NodeData**>(base + layout.children) : nullptr;
+    d->texts = shape.texts ? reinterpret_cast<char**>(base + layout.texts) : nullptr;
+    d->clears = shape.clears ? reinterpret_cast<XMLClear*>(base + layout.clears) : nullptr;
+    d->attributes = shape.attributes ? reinterpret_cast<XMLAttribute*>(base + layout.attributes)
+                                     : nullptr;
+    const bool ordered = shape.children || shape.texts || shape.clears;
+    d->order = ordered ? reinterpret_cast<int*>(base + layout.order) : nullptr;
+}
+
+// Writes a record into a chunk of `blocks` with room for exactly the arrays
+// of `shape` (pointArrays) and `shape.stringBytes` bytes for strings, whose
+// start goes to `*strings`: a nameless node without parent, with one
+// reference, the given declaration flag and mark.  The caller fills the
+// arrays and sets the strings.  Null when memory runs out.  The parser and
+// deep copy write every record of a chunk with it.
+inline NodeData* writeChunkRecord(BlockBuilder& blocks, const RecordShape& shape,
+                                  char isDeclaration, char mark, char** strings) {
+    const ChunkLayout layout(shape.children, shape.attributes, shape.texts, shape.clears,
+                             shape.stringBytes);
+    NodeBlock* block;
+    char* const base = blocks.chunk(layout.total, &block);
+    if (!base) return nullptr;
+    NodeData* const d = reinterpret_cast<NodeData*>(base);
+    // Every field is set once: those pointArrays leaves, then the arrays.
+    d->name = nullptr;
+    d->declarationFlag = isDeclaration;
+    d->wholeInChunk = mark;
+    d->referenceCount = 1;
+    d->parent = nullptr;
+    d->block = block;
+    pointArrays(d, base, layout, shape);
+    *strings = base + layout.strings;
+    return d;
+}
+
+// Gives the record `d` (empty, on the heap) arrays for `shape` in a chunk of
+// `blocks`, as writeChunkRecord lays them out; `d` then holds a reference on
+// that chunk's block.  False when memory runs out.
+bool placeChunkArrays(BlockBuilder& blocks, NodeData* d, const RecordShape& shape, char** strings);
 
 }  // namespace xml_internal
 

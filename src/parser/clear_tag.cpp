@@ -1,6 +1,8 @@
 // clear_tag.cpp - reads a verbatim section (CDATA, document type, comment,
 // PRE block) whose open string the tokenizer has just matched.
-#include "internal.h"
+#include "parser/parser.h"
+
+#include "xmlParser.h"
 
 using namespace xml_internal;
 
@@ -43,7 +45,10 @@ const char* findSubsetEnd(const char* s, const char** after) {
 namespace xml_internal {
 
 bool findClearTagEnd(const XML* x, const ClearTagRow* row, ClearTagEnd* found) {
-    const char* const s = x->document + x->index;
+    return findClearTagEnd(x->document + x->index, row, found);
+}
+
+bool findClearTagEnd(const char* const s, const ClearTagRow* row, ClearTagEnd* found) {
     const char* close = row->close;
     const char* end = nullptr;
     const char* after = nullptr;  // just after the close string

@@ -1,6 +1,9 @@
 // entities.cpp - the entity decoder: turns character references ("&lt;",
 // "&#65;", "&#x41;") in attribute values and texts into their characters.
-#include "internal.h"
+#include "base/characters.h"
+#include "base/checks.h"
+#include "parser/parser.h"
+#include "xmlParser.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -563,8 +566,6 @@ bool decodeReferencesInto(const Source& in, const unsigned char* table, char* ou
     return true;
 }
 
-char* heapOutput(void*, size_t size) { return static_cast<char*>(std::malloc(size)); }
-
 // A new empty string (the decoding of an empty source).
 char* emptyString(XML* state, size_t* decodedLength) {
     char* empty = static_cast<char*>(std::malloc(1));
@@ -577,43 +578,31 @@ char* emptyString(XML* state, size_t* decodedLength) {
     return empty;
 }
 
-// The decoding of `in` where `allocate` gives room.  With `roomy`, the room
-// asked for first is the source's length and one more byte, which its
-// decoding never exceeds, so that one pass decodes and checks; when that room
-// cannot be had (and always without `roomy`) a first pass checks every
-// reference and measures the output, and the room is then asked for at its
-// exact size.  A wrong reference is reported before memory runs out, as the
-// check comes first.  When memory runs out the state's error becomes
-// errorNoXMLData.
-char* decode(const Source& in, XML* state, size_t* decodedLength, DecodeAllocator allocate,
-             void* context, bool roomy) {
+// The decoding of `in` as a new heap string: a first pass checks every
+// reference and measures the output, so that a wrong reference is reported
+// before anything is allocated and the string is allocated once, at its
+// exact size.  When memory runs out the state's error becomes errorNoXMLData.
+char* decode(const Source& in, XML* state, size_t* decodedLength) {
     const unsigned char* const table = XML_ByteTable;
     const bool utf8 = table == XML_utf8ByteTable;
     XMLError error = errorNone;
-    const size_t whole = static_cast<size_t>(in.stop - in.source);
-    char* out = roomy ? allocate(context, whole + 1) : nullptr;
-    size_t room = whole + 1;
+    size_t count;
+    if (!measure(in, table, utf8, &count, &error)) {
+        if (state) state->error = error;
+        return nullptr;
+    }
+    const size_t room = count + 1;
+    char* out = static_cast<char*>(std::malloc(room));
     if (!out) {
-        size_t count;
-        if (!measure(in, table, utf8, &count, &error)) {
-            if (state) state->error = error;
-            return nullptr;
-        }
-        room = count + 1;
-        out = allocate(context, room);
-        if (!out) {
-            if (state) state->error = errorNoXMLData;
-            return nullptr;
-        }
+        if (state) state->error = errorNoXMLData;
+        return nullptr;
     }
     size_t length;
     const bool decoded =
         utf8 ? decodeReferencesInto<true>(in, table, out, out + room, &length, &error)
              : decodeReferencesInto<false>(in, table, out, out + room, &length, &error);
-    if (!decoded) {
-        if (state) state->error = error;
-        return nullptr;  // only with `roomy`: the room stays the allocator's
-    }
+    XMLPARSER_ASSERT(decoded);  // the first pass found every reference good
+    static_cast<void>(decoded);
     if (decodedLength) *decodedLength = length;
     return out;
 }
@@ -626,45 +615,61 @@ char* fromXMLString(const char* source, int length, XML* state, size_t* decodedL
     const char* const end = source + length;
     const char* const zero =
         static_cast<const char*>(std::memchr(source, 0, static_cast<size_t>(length)));
-    return decode(Source{source, zero ? zero : end, end}, state, decodedLength, heapOutput, nullptr,
-                  false);
+    return decode(Source{source, zero ? zero : end, end}, state, decodedLength);
 }
 
 char* fromXMLTokenText(const char* source, int length, XML* state, size_t* decodedLength) {
     if (length <= 0) return emptyString(state, decodedLength);
-    return decode(Source{source, source + length, source + length}, state, decodedLength,
-                  heapOutput, nullptr, false);
+    return decode(Source{source, source + length, source + length}, state, decodedLength);
 }
 
-char* fromXMLTokenTextInto(const char* source, int length, XML* state, DecodeAllocator allocate,
-                           void* context, size_t* decodedLength) {
-    if (length <= 0) {
-        char* empty = allocate(context, 1);
-        if (!empty) {
-            if (state) state->error = errorNoXMLData;
-            return nullptr;
-        }
-        *empty = 0;
-        if (decodedLength) *decodedLength = 0;
-        return empty;
-    }
-    return decode(Source{source, source + length, source + length}, state, decodedLength, allocate,
-                  context, true);
-}
-
-bool fromXMLTokenTextInto(const char* source, int length, XML* state, char* out,
-                          size_t* decodedLength) {
+bool decodeInPlace(const char* source, int length, char* out, XML* state, size_t* decodedLength) {
+    XMLPARSER_ASSERT(out <= source && length >= 0);
     const unsigned char* const table = XML_ByteTable;
-    const Source in{source, source + length, source + length};
-    char* const wEnd = out + length + 1;
     const bool utf8 = table == XML_utf8ByteTable;
-    XMLError error = errorNone;
-    const bool decoded =
-        length < kShortSource ? decodeShortInto(in, table, utf8, out, decodedLength, &error)
-        : utf8 ? decodeReferencesInto<true>(in, table, out, wEnd, decodedLength, &error)
-               : decodeReferencesInto<false>(in, table, out, wEnd, decodedLength, &error);
-    if (!decoded && state) state->error = error;
-    return decoded;
+    const EntityWords& words = entityWords();
+    const char* s = source;
+    const char* const stop = source + length;
+    char* w = out;
+    bool zero = false;
+    // The output never gets ahead of the source (a reference is never
+    // shorter than what it stands for), so every byte is read before the
+    // output reaches it.  Runs between references move with memmove, as the
+    // two may overlap.
+    for (;;) {
+        const char* const amp = nextReference(table, s, stop);
+        const char* const e = amp ? amp : stop;
+        if (w != s) std::memmove(w, s, static_cast<size_t>(e - s));
+        w += e - s;
+        if (!amp) break;
+        const int r = exactEntityWithin(words, amp, stop - amp);
+        if (r != kNoRow) {
+            *w++ = words.character[r];
+            s = amp + words.length[r];
+            continue;
+        }
+        char bytes[4];
+        int count;
+        XMLError error = errorNone;
+        const int remain = static_cast<int>(stop - amp);
+        const int k = decodeReference(amp, remain, remain, utf8, bytes, &count, &zero, &error);
+        if (!k) {
+            if (state) state->error = error;
+            return false;
+        }
+        std::memcpy(w, bytes, static_cast<size_t>(count));
+        w += count;
+        s = amp + k;
+    }
+    // A reference to character 0 ends the string early.
+    const size_t written = static_cast<size_t>(w - out);
+    if (zero) {
+        const void* z = std::memchr(out, 0, written);
+        *decodedLength = static_cast<size_t>(static_cast<const char*>(z) - out);
+    } else {
+        *decodedLength = written;
+    }
+    return true;
 }
 
 }  // namespace xml_internal

@@ -3,8 +3,8 @@
 #ifndef XMLPARSER_PARSER_PARSER_H
 #define XMLPARSER_PARSER_PARSER_H
 
-#include "model/node_data.h"
 #include "base/characters.h"
+#include "parser/token_scan.h"
 
 namespace xml_internal {
 
@@ -18,33 +18,6 @@ struct XML {
     const char* pendingEndTag;  // name of an end tag offered to ancestors
     int pendingEndTagLength;    // non-zero exactly while one is pending
     int atTopLevel;             // non-zero until the first element parse
-    // The text the text collector stored or joined last (its node and
-    // index), with its length and the size of its block, so that joining
-    // texts across removed comments neither measures the kept text again nor
-    // reallocates it at every join (either made a long run of "t<!--c-->"
-    // quadratic).  The block grows geometrically and is trimmed to its exact
-    // size by settleLastText once the text is complete.
-    XMLNode::XMLNodeDataTag* lastTextNode = nullptr;
-    int lastTextIndex = 0;
-    size_t lastTextLength = 0;
-    size_t lastTextCapacity = 0;
-};
-
-// Trims the block of the text tracked in the state to its exact size (a
-// failed trim keeps the larger block) and stops tracking it.
-void settleLastText(XML* x);
-
-enum XMLTokenTypeTag {
-    textToken = 0,
-    quotedTextToken = 1,
-    openAngleToken = 2,
-    closingTagToken = 3,
-    closeAngleToken = 4,
-    equalsToken = 5,
-    declarationToken = 6,
-    emptyElementEndToken = 7,
-    clearTagToken = 8,
-    endOfTextToken = 9
 };
 
 struct TokenRef {
@@ -62,21 +35,12 @@ char* fromXMLString(const char* source, int length, XML* state, size_t* decodedL
 // zero byte: the same result without looking for one.
 char* fromXMLTokenText(const char* source, int length, XML* state, size_t* decodedLength = nullptr);
 
-// fromXMLTokenText writing its output where `allocate(context, size)` gives
-// room for `size` bytes (null when it cannot: the state's error becomes
-// errorNoXMLData); returns that room.  The room asked for may be larger than
-// the output (up to `length` + 1 bytes), and a wrong reference may be found
-// once it has been given: then the result is null and the room stays the
-// allocator's.
-using DecodeAllocator = char* (*)(void* context, size_t size);
-char* fromXMLTokenTextInto(const char* source, int length, XML* state, DecodeAllocator allocate,
-                           void* context, size_t* decodedLength = nullptr);
-// fromXMLTokenText of `length` (> 0) bytes into `out`, which has room for
-// `length` + 1 bytes (no decoding is longer than its source): true with the
-// string's length in `*decodedLength`, or false with the code of the first
-// wrong reference in state->error.
-bool fromXMLTokenTextInto(const char* source, int length, XML* state, char* out,
-                          size_t* decodedLength);
+// Decodes the `length` bytes at `source` in place: the decoding is written
+// from `out` (at or before `source`) on, reading every byte before the
+// output reaches it.  No terminator is written.  True with the decoded
+// length (up to the first zero byte a reference wrote), or false with the
+// code of the first wrong reference in state->error.
+bool decodeInPlace(const char* source, int length, char* out, XML* state, size_t* decodedLength);
 
 // Where the clear tag whose open string the tokenizer has just matched (the
 // state's index is just after it) ends: its value runs from `value` up to
@@ -89,6 +53,8 @@ struct ClearTagEnd {
     const char* close;
 };
 bool findClearTagEnd(const XML* x, const ClearTagRow* row, ClearTagEnd* found);
+// The same for the clear tag whose value starts at `s`.
+bool findClearTagEnd(const char* s, const ClearTagRow* row, ClearTagEnd* found);
 
 // 0 when the stored tag name stands as a whole name at `text`, else 1.
 char myTagCompare(const char* name, const char* text);
@@ -107,37 +73,40 @@ TokenRef GetNextToken(XML* state, int* length, XMLTokenTypeTag* type);
 // would cut.
 inline int keptText(const char** p, const char* end) {
     const char* s = *p;
-    const bool trim = dropWhiteSpace != 0;
-    if (trim)
-        while (s < end && isWhiteSpace(static_cast<unsigned char>(*s))) s++;
+    if (!dropWhiteSpace) return static_cast<int>(end - s);
+    while (s < end && isWhiteSpace(static_cast<unsigned char>(*s))) s++;
     *p = s;
-    if (s >= end) return 0;
-    int n = static_cast<int>(end - s);
-    if (trim)
-        while (n > 1 && isWhiteSpace(static_cast<unsigned char>(s[n - 1])) &&
-               walkToCharacter(XML_ByteTable, s, s + n - 1) == s + n - 1)
-            n--;
-    return n;
+    const char* e = end;
+    while (e - s > 1 && isWhiteSpace(static_cast<unsigned char>(e[-1])) &&
+           walkToCharacter(XML_ByteTable, s, e - 1) == e - 1)
+        e--;
+    return static_cast<int>(e - s);
+}
+
+// Whether the `n` bytes at `s` hold an "&" (which may begin a reference):
+// short runs are searched in line.
+inline bool holdsAmpersand(const char* s, size_t n) {
+    constexpr size_t kSearchedInLine = 16;
+    if (n > kSearchedInLine) return std::memchr(s, '&', n) != nullptr;
+    for (size_t i = 0; i < n; i++)
+        if (s[i] == '&') return true;
+    return false;
 }
 
 // In content mode the element parser passes over every token that does not
 // begin with "<" (or is the end of the text), and no token passed over holds
 // a "<" or a zero byte that starts a character.  So the next token that
-// matters is the first "<" that starts a character at or after `index`, or
-// the terminating zero: this moves the state's index straight there, without
-// cutting the text into tokens.  strchr finds each candidate; walking the
-// characters up to it tells whether it is a trail byte of a multibyte
-// character.
-inline void skipToMarkup(XML* x, const unsigned char* table) {
-    const char* const doc = x->document;
-    const char* p = doc + x->index;
+// matters is the first "<" that starts a character at or after `p`, or the
+// terminating zero: this finds it without cutting the text into tokens.
+// strchr finds each candidate; walking the characters up to it tells whether
+// it is a trail byte of a multibyte character.
+inline const char* findMarkup(const unsigned char* table, const char* p) {
     for (;;) {
         const char* lt = std::strchr(p, '<');
         if (!lt) lt = p + std::strlen(p);
         p = walkToCharacter(table, p, lt);
-        if (p == lt) break;
+        if (p == lt) return p;
     }
-    x->index = static_cast<int>(p - doc);
 }
 
 // Whether `length` bytes look like text in 32-bit wide characters.

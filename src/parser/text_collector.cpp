@@ -1,7 +1,13 @@
-// text_collector.cpp - stores the text that stands between two tokens of an
-// element's content, merging texts around a comment when the settings ask.
-#include "internal.h"
+// text_collector.cpp - the text collector's entry: stores the text that
+// stands between two tokens in a node through the adders, merging texts
+// around a comment when the settings ask.  The element parser stores its
+// texts the same way where they stand in its text (ElementParser::
+// collectText); both trim with keptText and decode with the same decoder.
+#include "base/characters.h"
 #include "model/memory.h"
+#include "model/node_data.h"
+#include "parser/parser.h"
+#include "xmlParser.h"
 
 using namespace xml_internal;
 
@@ -29,32 +35,16 @@ char XMLNode::maybeAddTxT(void* state, const char* end) {
         if (entryKind(last) == elementClear && entryKind(before) == elementText &&
             d->clears[entryIndex(last)].openTag == XMLClearTags[2].open) {
             // Join first, so that a failure leaves the node as it was.
-            const int ki = entryIndex(before);
-            char*& kept = d->texts[ki];
-            const bool tracked = d == x->lastTextNode && ki == x->lastTextIndex;
-            const size_t a = tracked ? x->lastTextLength : std::strlen(kept);
-            const size_t capacity = tracked ? x->lastTextCapacity : a + 1;
-            const size_t b = length;
-            const size_t need = a + b + 1;
-            size_t room = capacity;
-            if (need > capacity) {
-                // A text that keeps growing doubles its block.
-                room = tracked && capacity <= SIZE_MAX / 2 && need < 2 * capacity ? 2 * capacity
-                                                                                  : need;
-                char* joined = growNodeString(d, kept, a, room);
-                if (!joined) {
-                    std::free(text);
-                    x->error = errorNoXMLData;
-                    return 1;
-                }
-                kept = joined;
+            char*& kept = d->texts[entryIndex(before)];
+            const size_t a = std::strlen(kept);
+            char* joined = growNodeString(d, kept, a, a + length + 1);
+            if (!joined) {
+                std::free(text);
+                x->error = errorNoXMLData;
+                return 1;
             }
-            std::memcpy(kept + a, text, b + 1);
-            if (!tracked) settleLastText(x);
-            x->lastTextNode = d;
-            x->lastTextIndex = ki;
-            x->lastTextLength = a + b;
-            x->lastTextCapacity = room;
+            std::memcpy(joined + a, text, length + 1);
+            kept = joined;
             std::free(text);
 
             const int ci = entryIndex(last);  // the last clear tag: no other one moves
@@ -72,21 +62,5 @@ char XMLNode::maybeAddTxT(void* state, const char* end) {
         x->error = errorNoXMLData;
         return 1;
     }
-    settleLastText(x);
-    x->lastTextNode = d;
-    x->lastTextIndex = d->textCount - 1;
-    x->lastTextLength = length;
-    x->lastTextCapacity = length + 1;
     return 0;
 }
-
-namespace xml_internal {
-
-void settleLastText(XML* x) {
-    NodeData* d = x->lastTextNode;
-    x->lastTextNode = nullptr;
-    if (!d || x->lastTextCapacity <= x->lastTextLength + 1) return;
-    trimNodeString(d, &d->texts[x->lastTextIndex], x->lastTextLength + 1);
-}
-
-}  // namespace xml_internal

@@ -10,6 +10,19 @@
 
 namespace xml_internal {
 
+enum XMLTokenTypeTag {
+    textToken = 0,
+    quotedTextToken = 1,
+    openAngleToken = 2,
+    closingTagToken = 3,
+    closeAngleToken = 4,
+    equalsToken = 5,
+    declarationToken = 6,
+    emptyElementEndToken = 7,
+    clearTagToken = 8,
+    endOfTextToken = 9
+};
+
 // What a byte means inside an unquoted text token.
 enum TextClass : unsigned char {
     kTextPlain = 0,  // belongs to the token
@@ -121,6 +134,65 @@ inline const char* closingQuote(const unsigned char* table, const char* s, bool*
         if (b == '&' || b >= 0x80) asIs = false;
         q = b < 0x80 ? q + 1 : stepCharacter(table, q);
     }
+}
+
+// One token of the text: its type, its first byte (the zero byte for the
+// end of the text), its length in bytes (0 for a clear tag and for the end)
+// and where the token after it is looked for.
+struct Token {
+    XMLTokenTypeTag type;
+    const ClearTagRow* clearTag;  // the matched row of a clear tag, else null
+    const char* start;
+    int length;
+    const char* next;
+    // A quoted text whose bytes between the quotes are all below 0x80 and
+    // hold no "&": its own decoding.
+    bool plain;
+};
+
+// Reads the token at `p`, after any white space, by the tokenizer's rules:
+// a clear tag's open string; a quoted string (abandoned, and read as a text
+// token that starts with its quote, when a "<" or the end of the text comes
+// before its closing quote); "/>", "</", "<?", "<", "=", ">"; or a text
+// token, which ends at white space (consumed), at "<", ">", "=", at a "/"
+// that ">" follows, or at the end of the text.  Never reads past the
+// terminating zero byte.
+inline Token readToken(const unsigned char* table, const char* p) {
+    // White space is single-byte in every encoding.
+    while (isWhiteSpace(static_cast<unsigned char>(*p))) p++;
+    const char* const s = p;
+    auto token = [s](XMLTokenTypeTag type, const char* next) {
+        return Token{type, nullptr, s, static_cast<int>(next - s), next, false};
+    };
+    switch (*s) {
+        case 0: return Token{endOfTextToken, nullptr, s, 0, s, false};
+        case '<':
+            if (const ClearTagRow* row = matchClearTag(s))
+                return Token{clearTagToken, row, s, 0, s + row->openLength, false};
+            if (s[1] == '/') return token(closingTagToken, s + 2);
+            if (s[1] == '?') return token(declarationToken, s + 2);
+            return token(openAngleToken, s + 1);
+        case '"':
+        case '\'': {
+            bool plain;
+            if (const char* q = closingQuote(table, s, &plain))
+                return Token{quotedTextToken, nullptr, s, static_cast<int>(q + 1 - s),
+                             q + 1,           plain};
+            p = s + 1;  // abandoned: a text token that starts with the quote
+            break;
+        }
+        case '/':
+            if (s[1] == '>') return token(emptyElementEndToken, s + 2);
+            p = s + 1;
+            break;
+        case '=': return token(equalsToken, s + 1);
+        case '>': return token(closeAngleToken, s + 1);
+        default: p = stepCharacter(table, s); break;
+    }
+    // A text token: its first character has been stepped over already.
+    const char* next;
+    const char* const end = textTokenEnd(table, p, &next);
+    return Token{textToken, nullptr, s, static_cast<int>(end - s), next, false};
 }
 
 }  // namespace xml_internal

@@ -200,31 +200,13 @@ std::string reference(const char* source, int length) {
     return std::string(out.c_str());  // "&#;" writes a zero byte: the string ends there
 }
 
-// Room for the decoder that writes where it is told: a buffer that refuses
-// the first `refusals` requests, and otherwise gives exactly the size asked
-// for (the sanitizers see any byte written past it).
-struct Room {
-    int refusals = 0;
-    std::vector<std::unique_ptr<char[]>> given;
-    static char* allocate(void* context, size_t size) {
-        Room* r = static_cast<Room*>(context);
-        if (r->refusals > 0) {
-            r->refusals--;
-            return nullptr;
-        }
-        r->given.emplace_back(new char[size]);
-        return r->given.back().get();
-    }
-};
-
 std::string fast(const char* source, int length) {
     XML x = {source, source, 0, 0, errorNone, nullptr, 0, 1};
     size_t decoded = 0;
     char* s = fromXMLString(source, length, &x, &decoded);
     // Bytes without a zero byte, as the tokenizer hands them over, decode the
     // same way through the entries that do not look for one: to the heap,
-    // into room that is given at once, and into room that is refused once
-    // (the decoder then measures and asks again) or every time.
+    // and in place.
     if (length > 0 && !std::memchr(source, 0, static_cast<size_t>(length))) {
         XML y = {source, source, 0, 0, errorNone, nullptr, 0, 1};
         size_t tokenDecoded = 0;
@@ -236,22 +218,23 @@ std::string fast(const char* source, int length) {
             EXPECT_EQ(tokenDecoded, decoded);
         }
         std::free(t);
-        for (int refusals : {0, 1, 2}) {
-            Room room;
-            room.refusals = refusals;
+        // In place, as the parser decodes: into the bytes themselves, and
+        // from further on in a buffer into its start (a text joined to the
+        // one before a removed comment).
+        for (size_t shift : {size_t(0), size_t(3)}) {
+            // The parser's text always has its terminating zero after the
+            // bytes it decodes.
+            std::vector<char> buffer(shift + static_cast<size_t>(length) + 1, 0);
+            std::memcpy(buffer.data() + shift, source, static_cast<size_t>(length));
             XML z = {source, source, 0, 0, errorNone, nullptr, 0, 1};
-            size_t intoDecoded = 0;
-            char* u = fromXMLTokenTextInto(source, length, &z, Room::allocate, &room, &intoDecoded);
-            if (refusals == 2 && s) {
-                EXPECT_EQ(u, nullptr);
-                EXPECT_EQ(z.error, errorNoXMLData);
-                continue;
-            }
-            EXPECT_EQ(z.error, x.error) << "refused " << refusals;
-            EXPECT_EQ(u == nullptr, s == nullptr) << "refused " << refusals;
-            if (s && u) {
-                EXPECT_STREQ(u, s) << "refused " << refusals;
-                EXPECT_EQ(intoDecoded, decoded) << "refused " << refusals;
+            size_t inPlaceDecoded = 0;
+            const bool ok =
+                decodeInPlace(buffer.data() + shift, length, buffer.data(), &z, &inPlaceDecoded);
+            EXPECT_EQ(z.error, x.error) << "shift " << shift;
+            EXPECT_EQ(ok, s != nullptr) << "shift " << shift;
+            if (s && ok) {
+                EXPECT_EQ(std::string(buffer.data(), inPlaceDecoded), std::string(s))
+                    << "shift " << shift;
             }
         }
     }
@@ -447,7 +430,7 @@ TEST_F(FastPathTest, ContentSkipLandsOnNextMarkupToken) {
                 while (!mattersInContent(type));
 
                 XML x = walk;
-                skipToMarkup(&x, XML_ByteTable);
+                x.index = static_cast<int>(findMarkup(XML_ByteTable, doc + walk.index) - doc);
                 int fastLength;
                 XMLTokenTypeTag fastType;
                 TokenRef fastToken = GetNextToken(&x, &fastLength, &fastType);

@@ -122,7 +122,8 @@ TEST_F(ParseTest, Attributes) {
         {"<r><?pi a=1?><c/></r>", nullptr, warningUnmatchedEndTag, 1, kEnd, "r(?pi{a=1}(c))"},
         // A declaration without data: the "?" that ends the name closes it
         // like one after an attribute name (at the top level it stays open);
-        // one without a name is refused.
+        // one whose name is only that "?" is named "?" and closes the same
+        // way.
         {"<r><?pi?><c/></r>", nullptr, errorNone, U, U, "r(?pi,c)"},
         {"<doc><?pi?></doc>", nullptr, errorNone, U, U, "doc(?pi)"},
         {"<r><?pi ?><c/></r>", nullptr, errorNone, U, U, "r(?pi,c)"},
@@ -133,8 +134,23 @@ TEST_F(ParseTest, Attributes) {
         {"<r><?pi?/><c/></r>", nullptr, errorNone, U, U, "r(?pi?,c)"},
         {"<r><?"
          "?></r>",
-         nullptr, errorMissingStartTagName, 1, 7, "-"},
-        {"<r><? ?></r>", nullptr, errorMissingStartTagName, 1, 8, "-"},
+         nullptr, errorNone, U, U,
+         "r(?"
+         "?)"},
+        {"<r><? ?><c/></r>", nullptr, errorNone, U, U,
+         "r(?"
+         "?,c)"},
+        {"<?"
+         "?><r/>",
+         nullptr, errorNone, U, U,
+         "?"
+         "?(r)"},
+        // A well-formed document with processing instructions of that kind.
+        {"<doc><?pi some data ? > <?"
+         "?></doc>",
+         nullptr, errorNone, U, U,
+         "doc(?pi{some,data},?"
+         "?)"},
         {"<r><?"
          "?"
          "?></r>",

@@ -1,0 +1,245 @@
+// element_builder.cpp - frames, name matching and the writing of closed
+// elements into node memory for the element parser.
+#include "parser/element_builder.h"
+
+#include <climits>
+#include <cstring>
+
+#include "parser/parser.h"
+#include "xmlParser.h"
+
+namespace xml_internal {
+
+bool ElementBuilder::openFrame(size_t name, size_t nameLength, char declaration) {
+    XMLPARSER_ASSERT(name <= UINT32_MAX && nameLength <= UINT32_MAX);
+    Frame f;
+    f.name = static_cast<uint32_t>(name);
+    f.nameLength = static_cast<uint32_t>(nameLength);
+    f.attributes = static_cast<uint32_t>(attributes_.count);
+    f.texts = static_cast<uint32_t>(texts_.count);
+    f.clears = static_cast<uint32_t>(clears_.count);
+    f.children = static_cast<uint32_t>(children_.count);
+    f.order = static_cast<uint32_t>(order_.count);
+    f.declaration = declaration;
+    XMLPARSER_ASSERT(f.attributes == attributes_.count && f.texts == texts_.count &&
+                     f.clears == clears_.count && f.children == children_.count &&
+                     f.order == order_.count);
+    return frames_.push(f);
+}
+
+bool ElementBuilder::nameMatches(size_t level, const char* text) const {
+    if (level == 0) return myTagCompare(base_->name, text) == 0;
+    const Frame& f = frames_.items[level];
+    const char* const name = text_ + f.name;
+    // A stored name holds no zero byte, so the bytes equal to it never run
+    // past the end of the text; the case-blind comparison takes over at the
+    // first difference.
+    size_t i = 0;
+    while (i < f.nameLength && name[i] == text[i]) i++;
+    return equalIgnoringAsciiCase(name + i, text + i, f.nameLength - i) &&
+           endsTagName(text[f.nameLength]);
+}
+
+bool ElementBuilder::endNameMatches(size_t level, const char* text, size_t length) const {
+    if (level > 0) {
+        const Frame& f = frames_.items[level];
+        if (f.nameLength == length && sameBytes(text_ + f.name, text, length))
+            return endsTagName(text[length]);
+    }
+    return nameMatches(level, text);
+}
+
+char* ElementBuilder::joinTarget() {
+    if (!removeCommentsInMiddleOfText) return nullptr;
+    const Frame& f = top();
+    if (texts_.count == f.texts || clears_.count == f.clears || order_.count - f.order < 2)
+        return nullptr;
+    const int last = order_.items[order_.count - 1];
+    const int before = order_.items[order_.count - 2];
+    if (entryKind(last) != elementClear || entryKind(before) != elementText ||
+        clears_.top().openTag != XMLClearTags[2].open)
+        return nullptr;
+    // Nothing was added after that text but the comment, so it is the text
+    // added last.
+    XMLPARSER_ASSERT(texts_.top() == lastText_);
+    flushZero();
+    return lastTextEnd_;
+}
+
+RecordShape ElementBuilder::shapeOf(const Frame& f) const {
+    const RecordShape shape{static_cast<int>(children_.count - f.children),
+                            static_cast<int>(attributes_.count - f.attributes),
+                            static_cast<int>(texts_.count - f.texts),
+                            static_cast<int>(clears_.count - f.clears), 0};
+    XMLPARSER_ASSERT(order_.count - f.order ==
+                     static_cast<size_t>(shape.children) + shape.texts + shape.clears);
+    return shape;
+}
+
+// Copies the frame's items into the arrays of `d`, which has room for
+// exactly them, and makes `d` the parent of the children.  The node held
+// nothing before, so the frame's order entries are its own as they are.
+namespace {
+
+// Most elements hold a few items of each kind: those are copied in line,
+// more with memcpy.
+constexpr int kCopiedInLine = 4;
+
+template <typename T>
+inline void copyItems(T* to, const T* from, int count) {
+    if (count <= kCopiedInLine) {
+        for (int i = 0; i < count; i++) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, static_cast<size_t>(count) * sizeof(T));
+    }
+}
+
+}  // namespace
+
+void ElementBuilder::fillArrays(NodeData* d, const Frame& f) const {
+    copyItems(d->attributes, attributes_.items + f.attributes, d->attributeCount);
+    copyItems(d->texts, texts_.items + f.texts, d->textCount);
+    copyItems(d->clears, clears_.items + f.clears, d->clearCount);
+    copyItems(d->order, order_.items + f.order, orderCount(d));
+    NodeData* const* from = children_.items + f.children;
+    for (int i = 0; i < d->childCount; i++) {
+        d->children[i] = from[i];
+        from[i]->parent = d;
+    }
+}
+
+void ElementBuilder::dropChildren(const Frame& f) {
+    for (size_t i = f.children; i < children_.count; i++) {
+        NodeAccess h;
+        h.nodeData = children_.items[i];  // takes over the slot's reference
+    }
+}
+
+void ElementBuilder::popTo(const Frame& f) {
+    attributes_.count = f.attributes;
+    texts_.count = f.texts;
+    clears_.count = f.clears;
+    children_.count = f.children;
+    order_.count = f.order;
+}
+
+bool ElementBuilder::closeElement() {
+    XMLPARSER_ASSERT(frames_.count > 1);
+    // The frame stays readable where it is: no frame is opened before this
+    // returns.
+    const Frame& f = frames_.items[--frames_.count];
+    char* strings;
+    NodeData* const d = writeChunkRecord(blocks_, shapeOf(f), f.declaration, kWholeInText, &strings);
+    if (!d) {
+        dropChildren(f);
+        popTo(f);
+        return false;
+    }
+    d->name = text_ + f.name;
+    fillArrays(d, f);
+    popTo(f);
+    if (!pushItem(children_, d, top().children, elementChildNode)) {
+        NodeAccess h;
+        h.nodeData = d;  // released with all it holds
+        return false;
+    }
+    return true;
+}
+
+bool ElementBuilder::closeBase() {
+    const Frame f = frames_.items[0];
+    frames_.count = 0;
+    NodeData* const d = base_;
+    if (order_.count == f.order && attributes_.count == f.attributes) return true;
+    const bool fresh = !d->block && !d->children && !d->attributes && !d->texts && !d->clears &&
+                       !d->order && !d->childCount && !d->attributeCount;
+    if (!fresh) return appendToBase(f);
+    // A node without content (the top node of a parse) takes its arrays from
+    // a chunk, like the elements, and its strings stay in the text.
+    char* strings;
+    if (!placeChunkArrays(blocks_, d, shapeOf(f), &strings)) {
+        dropChildren(f);
+        popTo(f);
+        return false;
+    }
+    fillArrays(d, f);
+    popTo(f);
+    return true;
+}
+
+// The base node held items already: the new ones are appended to its arrays,
+// each string copied to the heap, all or nothing.
+bool ElementBuilder::appendToBase(const Frame& f) {
+    NodeData* const d = base_;
+    flushZero();  // the strings are copied whole
+    const size_t nc = children_.count - f.children, na = attributes_.count - f.attributes;
+    const size_t nt = texts_.count - f.texts, nl = clears_.count - f.clears;
+    const size_t no = order_.count - f.order;
+    const int t = orderCount(d);
+    bool ok = static_cast<size_t>(INT_MAX) - static_cast<size_t>(t) >= no &&
+              static_cast<size_t>(INT_MAX - d->attributeCount) >= na;
+    ok = ok && reserveMore(d, d->children, d->childCount, nc) &&
+         reserveMore(d, d->attributes, d->attributeCount, na) &&
+         reserveMore(d, d->texts, d->textCount, nt) &&
+         reserveMore(d, d->clears, d->clearCount, nl) && reserveMore(d, d->order, t, no);
+    // Every string copied before anything is stored.
+    Stack<char*> copies;
+    ok = ok && copies.reserve(2 * na + nt + nl + 1);
+    auto copy = [&](const char* s) {
+        char* c = s ? stringDup(s) : nullptr;
+        if (s && !c) ok = false;
+        copies.items[copies.count++] = c;
+    };
+    for (size_t i = 0; ok && i < na; i++) {
+        copy(attributes_.items[f.attributes + i].name);
+        copy(attributes_.items[f.attributes + i].value);
+    }
+    for (size_t i = 0; ok && i < nt; i++) copy(texts_.items[f.texts + i]);
+    for (size_t i = 0; ok && i < nl; i++) copy(clears_.items[f.clears + i].value);
+    if (!ok) {
+        for (size_t i = 0; i < copies.count; i++) std::free(copies.items[i]);
+        dropChildren(f);
+        popTo(f);
+        return false;
+    }
+    size_t k = 0;
+    for (size_t i = 0; i < na; i++) {
+        XMLAttribute& r = d->attributes[d->attributeCount++];
+        r.name = copies.items[k++];
+        r.value = copies.items[k++];
+    }
+    const int indexBase[4] = {d->childCount, 0, d->textCount, d->clearCount};
+    for (size_t i = 0; i < nt; i++) d->texts[d->textCount + static_cast<int>(i)] = copies.items[k++];
+    for (size_t i = 0; i < nl; i++) {
+        const XMLClear& c = clears_.items[f.clears + i];
+        XMLClear& r = d->clears[d->clearCount + static_cast<int>(i)];
+        r.value = copies.items[k++];
+        r.openTag = c.openTag;
+        r.closeTag = c.closeTag;
+    }
+    for (size_t i = 0; i < nc; i++) {
+        NodeData* c = children_.items[f.children + i];
+        c->parent = d;
+        d->children[d->childCount + static_cast<int>(i)] = c;
+    }
+    for (size_t i = 0; i < no; i++) {
+        const int e = order_.items[f.order + i];
+        d->order[t + static_cast<int>(i)] =
+            orderEntry(entryIndex(e) + indexBase[entryKind(e)], entryKind(e));
+    }
+    d->childCount += static_cast<int>(nc);
+    d->textCount += static_cast<int>(nt);
+    d->clearCount += static_cast<int>(nl);
+    popTo(f);
+    return true;
+}
+
+bool ElementBuilder::closeAll() {
+    bool ok = true;
+    while (frames_.count > 1) ok = closeElement() && ok;
+    if (frames_.count == 1) ok = closeBase() && ok;
+    flushZero();
+    return ok;
+}
+
+}  // namespace xml_internal

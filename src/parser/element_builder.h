@@ -1,0 +1,188 @@
+// element_builder.h - what the element parser has read and not yet written:
+// the open elements as frames, their items on stacks, and the writing of
+// each element into node memory when it closes.
+//
+// The parser reads a copy of the document text that the tree keeps (the
+// text block of model/memory.h).  Names, values, texts and clear-tag values
+// are decoded where they stand in that copy and ended there by a zero byte,
+// so each string is handled once and never copied again.  An open element is
+// a frame; its attributes, texts, clear tags, finished children and order
+// entries pile up on stacks of their kind, already as the records its arrays
+// hold.  When it closes, its record and every array at exactly its count are
+// written at once into one chunk of a block; its items leave the stacks and
+// the record joins its parent's children.
+#ifndef XMLPARSER_PARSER_ELEMENT_BUILDER_H
+#define XMLPARSER_PARSER_ELEMENT_BUILDER_H
+
+#include <cstdint>
+
+#include "base/characters.h"
+#include "base/checks.h"
+#include "model/memory.h"
+#include "model/node_data.h"
+#include "parser/parse_stack.h"
+#include "parser/token_scan.h"
+
+namespace xml_internal {
+
+// Where an open element's items begin on each stack, and where its name
+// stands in the text.  32 bits hold every offset and count: the parser takes
+// texts shorter than INT_MAX bytes, and every item on a stack comes from at
+// least one byte of the text.  A document nested a million deep keeps a
+// million frames.
+struct Frame {
+    uint32_t name;  // offset of its name in the text (unused for the base node)
+    uint32_t nameLength;
+    uint32_t attributes, texts, clears, children, order;
+    char declaration;
+};
+
+class ElementBuilder {
+public:
+    explicit ElementBuilder(NodeData* base) : base_(base) {}
+    ElementBuilder(const ElementBuilder&) = delete;
+    ElementBuilder& operator=(const ElementBuilder&) = delete;
+
+    // Copies the text the parse reads into the text block, which the records
+    // then point into; null when memory runs out.
+    char* copyText(const char* text, size_t length) {
+        text_ = blocks_.copyText(text, length);
+        return text_;
+    }
+
+    // Frames.  Level 0 is the base node, the node the parse runs on.
+    bool openBase() { return openFrame(0, 0, base_->declarationFlag); }
+    // Opens an element named by the `length` bytes at `name` (in the text).
+    bool openElement(char* name, size_t length, char declaration) {
+        endString(name + length);
+        return openFrame(static_cast<size_t>(name - text_), length, declaration);
+    }
+    size_t level() const { return frames_.count - 1; }
+    // Whether the element at `level` has a name (every one but a nameless
+    // base node).
+    bool isNamed(size_t level) const { return level > 0 || base_->name; }
+    // Whether the name of the element at `level` stands as a whole name at
+    // `text`, ignoring ASCII case (myTagCompare's comparison).
+    bool nameMatches(size_t level, const char* text) const;
+    // nameMatches for an end tag whose name, `length` bytes at `text`, is
+    // known: a name of that length is compared whole first.
+    bool endNameMatches(size_t level, const char* text, size_t length) const;
+    // Whether `text` (after "</") holds the exact name of the open element
+    // on top (not the base node) and then ">": the end tag that closes it,
+    // as the tokens would read it.  Its name was read by the same scan, so
+    // the scan of the same bytes ends where it did, at the ">"; a name whose
+    // first byte does not start a plain text, or whose last byte is "/"
+    // (which the ">" would end the name before), is left to the tokens.
+    // The ">", or null.  `end` is the text's terminating zero.
+    const char* endOfTopName(const char* text, const char* end) const {
+        const size_t level = frames_.count - 1;
+        if (level == 0) return nullptr;
+        const Frame& f = frames_.items[level];
+        const size_t n = f.nameLength;
+        const char* const name = text_ + f.name;
+        if (static_cast<size_t>(end - text) <= n || !sameBytes(name, text, n) || text[n] != '>' ||
+            name[n - 1] == '/' || !startsPlainText(static_cast<unsigned char>(name[0])))
+            return nullptr;
+        return text + n;
+    }
+    char declarationAt(size_t level) const {
+        return level == 0 ? base_->declarationFlag : frames_.items[level].declaration;
+    }
+    // Whether the element at `level` has a parent, and a grandparent.
+    bool hasParent(size_t level) const { return level > 0 || base_->parent; }
+    bool hasGrandparent(size_t level) const {
+        if (level >= 2) return true;
+        if (level == 1) return base_->parent != nullptr;
+        return base_->parent && base_->parent->parent;
+    }
+
+    // Items of the open element on top, each string given by its place in
+    // the text and its length.  False when memory runs out.
+    bool addAttribute(char* name, size_t nameLength, char* value, size_t valueLength) {
+        endString(name + nameLength);
+        if (value) endString(value + valueLength);
+        return attributes_.push(XMLAttribute{name, value});
+    }
+    bool addText(char* text, size_t length) {
+        endString(text + length);
+        lastText_ = text;
+        lastTextEnd_ = text + length;
+        return pushItem(texts_, text, top().texts, elementText);
+    }
+    bool addClear(char* value, size_t length, const char* openTag, const char* closeTag) {
+        endString(value + length);
+        return pushItem(clears_, XMLClear{value, openTag, closeTag}, top().clears, elementClear);
+    }
+    // Where a new text goes on when it joins the text before a comment that
+    // then goes (the settings remove comments in the middle of text, and the
+    // open element's last two items are a text and a comment); null when it
+    // stands on its own.  Every zero byte still to write is written first,
+    // as the joined text is written over them.
+    char* joinTarget();
+    // The `length` bytes written at joinTarget() join the text before the
+    // comment, and the comment goes.
+    void joinText(size_t length) {
+        clears_.count--;
+        order_.count--;
+        lastTextEnd_ += length;
+        endString(lastTextEnd_);
+    }
+
+    // Zero bytes that end strings.  The byte after a string may be one the
+    // parser has still to read (the ">" after a name, the "<" after a text),
+    // so the zero is written once the next string has been read, by then
+    // well behind the parser, or at the end.
+    void endString(char* at) {
+        if (pendingZero_) *pendingZero_ = 0;
+        pendingZero_ = at;
+    }
+    void flushZero() {
+        if (pendingZero_) *pendingZero_ = 0;
+        pendingZero_ = nullptr;
+    }
+
+    // Writes the open element on top (not the base node) and attaches it to
+    // its parent.  When memory runs out it is dropped with all it holds.
+    bool closeElement();
+    // Adds the items collected for the base node to it, after what it held.
+    bool closeBase();
+    // Closes every open element, then the base node (the end of the parse,
+    // whatever ended it).  False when memory ran out for any of them.
+    bool closeAll();
+
+private:
+    Frame& top() { return frames_.items[frames_.count - 1]; }
+    bool openFrame(size_t name, size_t nameLength, char declaration);
+    // Pushes an item that has an order entry (a child, a text or a clear
+    // tag) with its entry, both or neither: the order entries of a frame
+    // always match its items.
+    template <typename T>
+    bool pushItem(Stack<T>& items, const T& item, size_t first, XMLElementType kind) {
+        if (!items.reserve(items.count + 1) || !order_.reserve(order_.count + 1)) return false;
+        items.items[items.count++] = item;
+        order_.items[order_.count++] = orderEntry(static_cast<int>(items.count - 1 - first), kind);
+        return true;
+    }
+    RecordShape shapeOf(const Frame& f) const;
+    void fillArrays(NodeData* d, const Frame& f) const;
+    bool appendToBase(const Frame& f);
+    void dropChildren(const Frame& f);
+    void popTo(const Frame& f);
+
+    NodeData* const base_;
+    char* text_ = nullptr;
+    BlockBuilder blocks_;
+    Stack<XMLAttribute> attributes_;
+    Stack<char*> texts_;
+    Stack<XMLClear> clears_;
+    Stack<NodeData*> children_;
+    Stack<int> order_;
+    Stack<Frame> frames_;  // frames_.items[0] is the base node
+    char* pendingZero_ = nullptr;
+    char* lastText_ = nullptr;  // the text added last, and where it ends
+    char* lastTextEnd_ = nullptr;
+};
+
+}  // namespace xml_internal
+
+#endif  // XMLPARSER_PARSER_ELEMENT_BUILDER_H

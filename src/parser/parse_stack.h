@@ -1,0 +1,46 @@
+// parse_stack.h - the growable stacks the element parser keeps its open
+// elements' items on.
+#ifndef XMLPARSER_PARSER_PARSE_STACK_H
+#define XMLPARSER_PARSER_PARSE_STACK_H
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace xml_internal {
+
+// A stack of plain records on the heap, grown geometrically.
+template <typename T>
+struct Stack {
+    T* items = nullptr;
+    size_t count = 0;
+    size_t room = 0;
+    Stack() = default;
+    Stack(const Stack&) = delete;
+    Stack& operator=(const Stack&) = delete;
+    ~Stack() { std::free(items); }
+    bool reserve(size_t n) { return n <= room || grow(n); }
+    bool push(const T& v) {
+        if (count == room && !grow(count + 1)) return false;
+        items[count++] = v;
+        return true;
+    }
+    T& top() { return items[count - 1]; }
+
+private:
+    static constexpr size_t kFirstRoom = 16;
+    // Kept out of line: it is rare, and the hot push stays small.
+    [[gnu::noinline]] bool grow(size_t n) {
+        size_t grown = room ? 2 * room : kFirstRoom;
+        if (grown < n) grown = n;
+        if (grown > SIZE_MAX / sizeof(T)) return false;
+        void* p = std::realloc(items, grown * sizeof(T));
+        if (!p) return false;
+        items = static_cast<T*>(p);
+        room = grown;
+        return true;
+    }
+};
+
+}  // namespace xml_internal
+
+#endif  // XMLPARSER_PARSER_PARSE_STACK_H
