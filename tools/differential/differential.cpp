@@ -37,13 +37,14 @@ const int kFirstTagKinds = 3;
 // Edit operations after each parse: at least the first, at most both.
 const int kMinSteps = 3;
 const int kMaxSteps = 12;
+const char* const kByteOrderMark = "\xef\xbb\xbf";
 const char* const kAbsentTags[] = {"zz", "", "A", "ITEM", "x:Y", "?xml", "#"};
 
 struct Totals {
     uint64_t documents = 0;
     uint64_t parses = 0;
     uint64_t operations = 0;
-    uint64_t mendable = 0;  // parses that failed on a declaration without a name
+    uint64_t mendable = 0;  // parses that stopped on a declaration without a name
 };
 
 uint64_t fnv1a(const std::string& s, uint64_t h = 0xCBF29CE484222325ULL) {
@@ -71,50 +72,68 @@ std::string firstTag(const Document& doc, int kind, Random& r) {
     return tag;
 }
 
+std::string mendMark(const NamelessStop& stop) {
+    if (!stop.found) return std::string();
+    return " mendable at " + std::to_string(stop.line) + ' ' + std::to_string(stop.column);
+}
+
 // One parse and the edits after it.  The section's first line says what was
-// parsed; "mendable" marks a parse that failed on a declaration without a
-// name, which the rebuilt parser is meant to read.
-void parseSection(const Document& doc, XMLNode::XMLCharEncoding encoding, int flags,
-                  const char* tag, Random& r, std::string& out, Totals& totals) {
+// parsed; "mendable at LINE COLUMN" marks a parse that stopped on a
+// declaration without a name there, which the rebuilt parser is meant to
+// read.  A parse with a first tag that was not found is marked so when the
+// parse of the same setting without a first tag (`settingStop`) was.
+NamelessStop parseSection(const Document& doc, XMLNode::XMLCharEncoding encoding, int flags,
+                          const char* tag, const NamelessStop& settingStop, Random& r,
+                          std::string& out, Totals& totals) {
     XMLResults res;
     res.errorCode = errorNone;
     res.line = res.column = -7;
     XMLNode tree = XMLNode::parseString(doc.text.c_str(), tag, &res);
     totals.parses++;
-    const bool mendable = failedOnNamelessDeclaration(doc.text.c_str(), encoding, res);
-    if (mendable) totals.mendable++;
+    NamelessStop stop = stoppedOnNamelessDeclaration(doc.text.c_str(), encoding, res);
+    if (!stop.found && tag && res.errorCode == errorFirstTagNotFound) stop = settingStop;
+    if (stop.found) totals.mendable++;
     out += "== parse encoding " + std::to_string(static_cast<int>(encoding)) + " flags " +
-           std::to_string(flags) + " first " + quoted(tag) + (mendable ? " mendable" : "") + '\n';
+           std::to_string(flags) + " first " + quoted(tag) + mendMark(stop) + '\n';
     out += results(res) + '\n';
     out += "tree " + dumpTree(tree) + '\n';
     out += "compact " + written(tree, 0) + '\n';
     out += "formatted " + written(tree, 1) + '\n';
     const int steps = kMinSteps + static_cast<int>(r.below(kMaxSteps - kMinSteps + 1));
     totals.operations += static_cast<uint64_t>(editTree(tree, r, steps, out));
+    return stop;
 }
 
 // The file entry on the same bytes, once plain and once after a UTF-8
-// byte-order mark, in one setting chosen by the seed.
+// byte-order mark, in one setting chosen by the seed.  The entry may skip a
+// mark, so a failure on a declaration without a name is looked for in the
+// text with and without it.
 void fileSection(const Document& doc, const std::string& directory, uint64_t seed, Random& r,
                  std::string& out, Totals& totals) {
     const XMLNode::XMLCharEncoding encoding = r.pick(kEncodings);
     const int flags = static_cast<int>(r.below(kFlagSettings));
     XMLNode::setGlobalOptions(encoding, flags & 1, (flags >> 1) & 1, (flags >> 2) & 1);
     const std::string path = directory + "/differential-" + std::to_string(seed) + ".xml";
-    for (const char* mark : {"", "\xef\xbb\xbf"}) {
+    for (const char* mark : {"", kByteOrderMark}) {
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f) {
             out += "== file: cannot write " + path + '\n';
             return;
         }
-        std::fputs(mark, f);
-        std::fwrite(doc.text.data(), 1, doc.text.size(), f);
+        const std::string contents = mark + doc.text;
+        std::fwrite(contents.data(), 1, contents.size(), f);
         std::fclose(f);
         XMLResults res;
         XMLNode tree = XMLNode::parseFile(path.c_str(), nullptr, &res);
         totals.parses++;
+        const size_t markLength = std::strlen(kByteOrderMark);
+        NamelessStop stop = stoppedOnNamelessDeclaration(contents.c_str(), encoding, res);
+        if (!stop.found && contents.compare(0, markLength, kByteOrderMark) == 0)
+            stop = stoppedOnNamelessDeclaration(contents.c_str() + markLength, encoding, res);
+        if (stop.found) totals.mendable++;
         out += "== file encoding " + std::to_string(static_cast<int>(encoding)) + " flags " +
-               std::to_string(flags) + " mark " + std::to_string(std::strlen(mark)) + '\n';
+               std::to_string(flags) + " mark " + std::to_string(std::strlen(mark)) +
+               mendMark(stop) + '\n';
         out += results(res) + '\n';
         out += "tree " + dumpTree(tree) + '\n';
         out += "compact " + written(tree, 0) + '\n';
@@ -141,11 +160,15 @@ uint64_t runDocument(uint64_t seed, const std::string& directory, bool full, Tot
     for (XMLNode::XMLCharEncoding encoding : kEncodings) {
         for (int flags = 0; flags < kFlagSettings; flags++) {
             XMLNode::setGlobalOptions(encoding, flags & 1, (flags >> 1) & 1, (flags >> 2) & 1);
+            NamelessStop settingStop = {false, 0, 0};
             for (int kind = 0; kind < kFirstTagKinds; kind++) {
                 Random r = Random::forPart(seed, static_cast<uint64_t>(part++));
                 const std::string tag = kind ? firstTag(doc, kind, r) : std::string();
                 out.clear();
-                parseSection(doc, encoding, flags, kind ? tag.c_str() : nullptr, r, out, totals);
+                const NamelessStop stop = parseSection(doc, encoding, flags,
+                                                       kind ? tag.c_str() : nullptr, settingStop, r,
+                                                       out, totals);
+                if (kind == 0) settingStop = stop;
                 hash = fnv1a(out, hash);
                 if (full) std::fputs(out.c_str(), stdout);
             }

@@ -55,9 +55,11 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-bool failedOnNamelessDeclaration(const char* text, XMLNode::XMLCharEncoding encoding,
-                                 const XMLResults& results) {
-    if (results.errorCode != errorMissingStartTagName) return false;
+NamelessStop stoppedOnNamelessDeclaration(const char* text, XMLNode::XMLCharEncoding encoding,
+                                          const XMLResults& results) {
+    const NamelessStop none = {false, 0, 0};
+    if (results.errorCode != errorMissingStartTagName && results.errorCode != warningNoXMLTagFound)
+        return none;
     for (const char* p = text; *p; ++p) {
         if (p[0] != '<' || p[1] != '?') continue;
         const char* q = p + 2;
@@ -65,9 +67,10 @@ bool failedOnNamelessDeclaration(const char* text, XMLNode::XMLCharEncoding enco
         if (q[0] != '?' || q[1] != '>') continue;
         int line, column;
         lineAndColumn(text, static_cast<size_t>(q + 1 - text), encoding, &line, &column);
-        if (line == results.line && column == results.column) return true;
+        if (line == results.line && column == results.column)
+            return NamelessStop{true, line, column};
     }
-    return false;
+    return none;
 }
 
 }  // namespace differential

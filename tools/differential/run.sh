@@ -82,8 +82,7 @@ echo "documents that differ: $differing (run time ${elapsed}s)"
 status=0
 if [[ $differing -gt 0 ]]; then
   python3 "$here/classify.py" "$base_driver" "$current_driver" "$files" "$work/differing" \
-    > "$work/classified" || status=$?
-  grep -v '^seed .*: [0-9]* mend parses, 0 failed parses$' "$work/classified" | tail -n 60
+    2> "$work/classified" || status=$?
   echo "(per document: $work/classified)"
 fi
 if [[ $status -ne 0 ]]; then
