@@ -8,12 +8,13 @@ A differing section is a mend case when the earlier build marked it
 name, "<??>" or "<? ?>", there: code 4, or code 2 when no element came
 before, or code 11 when a first tag was asked for), the header and so the
 settings agree, and the rebuilt parser read past that point: it gives a
-tree (codes 0 to 2), a first tag not found (11), or an error at a later
-line and column.  An error at or before that point, or the same result,
-means the text before the declaration was read differently: a failure, as
-is every other difference, shown with its first differing lines.  A
-document whose hashes differed but whose texts agree when run again is
-counted as unsteady, and fails too: the comparison cannot be trusted there.
+tree with code 0 or 1, a first tag not found (11), or code 2 or an error
+at a later line and column.  Code 2 or an error at or before that point, or
+the same result, means the text before the declaration was read
+differently: a failure, as is every other difference, shown with its first
+differing lines.  A document whose hashes differed but whose texts agree
+when run again is counted as unsteady, and fails too: the comparison cannot
+be trusted there.
 
 usage: classify.py BASE_DRIVER CURRENT_DRIVER TMPDIR SEEDS_FILE (one seed a line)
 Prints the details of the first failures, the mend cases by the rebuilt
@@ -44,8 +45,12 @@ def sections(driver, seed, tmpdir):
     return result
 
 
+# warningNoXMLTagFound gives the place where the parse ended (or failed
+# before any element), which must lie past the declaration as an error's
+# must; errorFirstTagNotFound and the other codes below it have no such
+# place.
+NO_ELEMENT_FOUND = 2
 FIRST_TAG_NOT_FOUND = 11
-ERRORS_FROM = 3
 
 
 def result(section):
@@ -68,7 +73,7 @@ def is_mend(x, y):
     if before is None or after is None or before == after:
         return False
     code, line, column = after
-    if code < ERRORS_FROM or code == FIRST_TAG_NOT_FOUND:
+    if code < NO_ELEMENT_FOUND or code == FIRST_TAG_NOT_FOUND:
         return True
     return (line, column) > (int(stop.group(1)), int(stop.group(2)))
 
