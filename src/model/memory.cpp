@@ -369,6 +369,7 @@ void BlockBuilder::retire() {
     NodeBlock* const b = current_;
     if (!b) return;
     current_ = nullptr;
+    next_ = end_ = nullptr;
     publishUses(b, uses_);
     uses_ = 0;
 }
@@ -396,6 +397,7 @@ char* BlockBuilder::newBlockChunk(size_t bytes, NodeBlock** block) {
         b->live.store(0, std::memory_order_relaxed);
         current_ = b;
         next_ = p + bytes;
+        end_ = b->end;
         uses_ = 1;
         if (blockSize_ < kLargestBlock) blockSize_ *= 2;
     }

@@ -256,7 +256,7 @@ public:
     // when memory runs out.  The chunk counts as one reference on the block:
     // the caller places one record there, with `block` set to it.
     char* chunk(size_t bytes, NodeBlock** block) {
-        if (current_ && static_cast<size_t>(current_->end - next_) >= bytes) {
+        if (static_cast<size_t>(end_ - next_) >= bytes) {
             char* p = next_;
             next_ += bytes;
             uses_++;
@@ -271,7 +271,8 @@ private:
     void retire();
     NodeBlock* current_ = nullptr;
     NodeBlock* text_ = nullptr;  // the text block, held while the builder lives
-    char* next_ = nullptr;
+    char* next_ = nullptr;       // the current block's room: from next_ up to end_
+    char* end_ = nullptr;
     long uses_ = 0;  // chunks handed out of the current block
     size_t blockSize_;
 };

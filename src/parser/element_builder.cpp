@@ -49,11 +49,9 @@ bool ElementBuilder::endNameMatches(size_t level, const char* text, size_t lengt
     return nameMatches(level, text);
 }
 
-char* ElementBuilder::joinTarget() {
-    if (!removeCommentsInMiddleOfText) return nullptr;
+char* ElementBuilder::joinTargetAfterComment() {
     const Frame& f = top();
-    if (texts_.count == f.texts || clears_.count == f.clears || order_.count - f.order < 2)
-        return nullptr;
+    if (texts_.count == f.texts || order_.count - f.order < 2) return nullptr;
     const int last = order_.items[order_.count - 1];
     const int before = order_.items[order_.count - 2];
     if (entryKind(last) != elementClear || entryKind(before) != elementText ||
@@ -125,11 +123,10 @@ void ElementBuilder::popTo(const Frame& f) {
 
 bool ElementBuilder::closeElement() {
     XMLPARSER_ASSERT(frames_.count > 1);
-    // The frame stays readable where it is: no frame is opened before this
-    // returns.
-    const Frame& f = frames_.items[--frames_.count];
+    const Frame f = frames_.items[--frames_.count];
+    const RecordShape shape = shapeOf(f);
     char* strings;
-    NodeData* const d = writeChunkRecord(blocks_, shapeOf(f), f.declaration, kWholeInText, &strings);
+    NodeData* const d = writeChunkRecord(blocks_, shape, f.declaration, kWholeInText, &strings);
     if (!d) {
         dropChildren(f);
         popTo(f);

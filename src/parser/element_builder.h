@@ -118,7 +118,10 @@ public:
     // open element's last two items are a text and a comment); null when it
     // stands on its own.  Every zero byte still to write is written first,
     // as the joined text is written over them.
-    char* joinTarget();
+    char* joinTarget() {
+        if (!removeCommentsInMiddleOfText || clears_.count == top().clears) return nullptr;
+        return joinTargetAfterComment();
+    }
     // The `length` bytes written at joinTarget() join the text before the
     // comment, and the comment goes.
     void joinText(size_t length) {
@@ -152,6 +155,8 @@ public:
 
 private:
     Frame& top() { return frames_.items[frames_.count - 1]; }
+    const Frame& top() const { return frames_.items[frames_.count - 1]; }
+    char* joinTargetAfterComment();
     bool openFrame(size_t name, size_t nameLength, char declaration);
     // Pushes an item that has an order entry (a child, a text or a clear
     // tag) with its entry, both or neither: the order entries of a frame

@@ -24,7 +24,8 @@ root=$(cd "$here/../.." && pwd)
 base=${1:-d43f48f}
 seeds=${2:-20000}
 jobs=${JOBS:-2}
-work=${DIFFERENTIAL_WORK:-${TMPDIR:-/tmp}/xmlparser-differential-$(id -u)}
+# One work directory per checkout, as its builds record where their sources are.
+work=${DIFFERENTIAL_WORK:-${TMPDIR:-/tmp}/xmlparser-differential-$(id -u)-$(printf %s "$root" | cksum | cut -d" " -f1)}
 
 if [[ $seeds == *+* ]]; then
   first=${seeds%+*}
