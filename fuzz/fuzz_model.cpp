@@ -8,7 +8,10 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "internal.h"
+#include "base/characters.h"
+#include "model/node_data.h"
+#include "output/output.h"
+#include "parser/parser.h"
 #include "tree_compare.h"
 
 using xml_internal::NodeAccess;

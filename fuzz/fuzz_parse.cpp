@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "internal.h"
+#include "base/characters.h"
+#include "model/node_data.h"
+#include "output/output.h"
+#include "parser/parser.h"
 #include "tree_compare.h"
 
 using namespace xml_internal;

@@ -1,6 +1,8 @@
 // construct.cpp - adding content to a node: the growth policy of every array,
 // the insertion into the order array, the adders, and moving nodes.
-#include "internal.h"
+#include "base/characters.h"
+#include "model/node_data.h"
+#include "xmlParser.h"
 #include "model/memory.h"
 
 using namespace xml_internal;

@@ -2,7 +2,8 @@
 // occurrence searches, counts, and the child that carries an attribute.
 #include <strings.h>
 
-#include "internal.h"
+#include "model/node_data.h"
+#include "xmlParser.h"
 
 using namespace xml_internal;
 

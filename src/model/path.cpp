@@ -1,6 +1,9 @@
 // path.cpp - finding (and optionally creating) a descendant by a path of
 // child names cut at a separator byte.
-#include "internal.h"
+#include <cstdlib>
+
+#include "base/characters.h"
+#include "xmlParser.h"
 
 using namespace xml_internal;
 

@@ -1,6 +1,7 @@
 // positions.cpp - the place of child nodes, texts and clear tags in a node's
 // document order, and the indexes of stored texts and clear-tag values.
-#include "internal.h"
+#include "model/node_data.h"
+#include "xmlParser.h"
 
 using namespace xml_internal;
 

@@ -5,7 +5,7 @@
 // Sizes are always computed before a buffer is touched, in 64-bit arithmetic,
 // so that no input length can make the tool write outside its buffer: lengths
 // whose result would not fit in an int are refused.
-#include "internal.h"
+#include "xmlParser.h"
 
 #include <climits>
 #include <cstdlib>

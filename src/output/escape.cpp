@@ -1,6 +1,11 @@
 // escape.cpp - entity escaping: the per-encoding byte classes that drive the
 // escaping walk, and ToXMLStringTool with its reusable buffer.
-#include "internal.h"
+#include <climits>
+#include <cstdlib>
+
+#include "base/characters.h"
+#include "output/output.h"
+#include "xmlParser.h"
 
 namespace xml_internal {
 

@@ -1,7 +1,10 @@
 // serializer.cpp - writes a node and its subtree as formatted or compact XML
 // text: one walk over the tree, whose bytes a sink counts, writes into a
 // given buffer, or writes into a block that grows with the text.
-#include "internal.h"
+#include "base/characters.h"
+#include "model/node_data.h"
+#include "output/output.h"
+#include "xmlParser.h"
 #include "model/walk.h"
 
 using namespace xml_internal;

@@ -1,7 +1,7 @@
 // values.cpp - conversion of attribute values and texts to basic types, with
 // a default for a missing string.  The string may be null: the getters hand
 // out null when nothing is found, so their results can be passed on directly.
-#include "internal.h"
+#include "xmlParser.h"
 
 #include <cstdlib>
 

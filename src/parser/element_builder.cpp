@@ -206,7 +206,8 @@ bool ElementBuilder::appendToBase(const Frame& f) {
         r.value = copies.items[k++];
     }
     const int indexBase[4] = {d->childCount, 0, d->textCount, d->clearCount};
-    for (size_t i = 0; i < nt; i++) d->texts[d->textCount + static_cast<int>(i)] = copies.items[k++];
+    for (size_t i = 0; i < nt; i++)
+        d->texts[d->textCount + static_cast<int>(i)] = copies.items[k++];
     for (size_t i = 0; i < nl; i++) {
         const XMLClear& c = clears_.items[f.clears + i];
         XMLClear& r = d->clears[d->clearCount + static_cast<int>(i)];

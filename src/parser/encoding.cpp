@@ -1,7 +1,9 @@
 // encoding.cpp - telling wide-character text from 8-bit text, guessing the
 // 8-bit encoding of XML text from its bytes and its declaration, and turning
 // wide-character text into the locale's multibyte text.
-#include "internal.h"
+#include "base/characters.h"
+#include "parser/parser.h"
+#include "xmlParser.h"
 
 #include <cstdint>
 #include <cstdlib>

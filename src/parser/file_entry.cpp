@@ -2,7 +2,9 @@
 // memory, turns wide-character contents into 8-bit text, skips a byte-order
 // mark and parses the text; XMLNode::openFileHelper also guesses and installs
 // the file's encoding and ends the process when the file cannot be parsed.
-#include "internal.h"
+#include "base/characters.h"
+#include "parser/parser.h"
+#include "xmlParser.h"
 
 #include <climits>
 #include <cstdio>

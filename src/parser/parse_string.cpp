@@ -1,7 +1,10 @@
 // parse_string.cpp - the string entry point: runs the element parser on a
 // nameless top node, picks the node to return and reports the outcome with
 // line and column.
-#include "internal.h"
+#include "base/characters.h"
+#include "model/node_data.h"
+#include "parser/parser.h"
+#include "xmlParser.h"
 
 #include <strings.h>
 

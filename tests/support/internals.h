@@ -6,7 +6,10 @@
 
 #include <vector>
 
-#include "internal.h"
+#include "base/characters.h"
+#include "model/node_data.h"
+#include "output/output.h"
+#include "parser/parser.h"
 #include "model/memory.h"
 #include "model/walk.h"
 
