@@ -30,12 +30,41 @@ const char* escapedCharacters();
 class EscapeSearch {
 public:
     EscapeSearch() {
-        const char* set = escapedCharacters();
-        count = static_cast<int>(std::strlen(set));
 #ifdef __SSE2__
-        // Every slot is searched (no loop to run); the slots beyond the set
-        // repeat its first character.
-        for (int i = 0; i < 8; i++) wanted[i] = _mm_set1_epi8(set[i < count ? i : 0]);
+        // Two characters that differ in one bit are found by one comparison
+        // of the bytes with that bit set (& and ' share one, < and > another):
+        // the set of five needs three instead of five.  A set that does not
+        // fit in kGroups such comparisons is searched byte by byte.
+        const char* set = escapedCharacters();
+        unsigned char wantedByte[kGroups] = {}, widenByte[kGroups] = {};
+        bool used[8] = {};
+        const int count = static_cast<int>(std::strlen(set));
+        int groups = 0;
+        grouped = true;
+        for (int i = 0; i < count && grouped; i++) {
+            if (used[i]) continue;
+            unsigned char bit = 0;
+            for (int j = i + 1; j < count && !bit; j++) {
+                const unsigned diff = static_cast<unsigned char>(set[i] ^ set[j]);
+                if (!used[j] && (diff & (diff - 1)) == 0) {
+                    bit = static_cast<unsigned char>(diff);
+                    used[j] = true;
+                }
+            }
+            if (groups == kGroups) {
+                grouped = false;
+                break;
+            }
+            widenByte[groups] = bit;
+            wantedByte[groups] = static_cast<unsigned char>(set[i] | bit);
+            groups++;
+        }
+        // Slots beyond the groups repeat the first.
+        for (int g = 0; g < kGroups; g++) {
+            const int from = g < groups ? g : 0;
+            widen[g] = _mm_set1_epi8(static_cast<char>(widenByte[from]));
+            wanted[g] = _mm_set1_epi8(static_cast<char>(wantedByte[from]));
+        }
 #endif
     }
 
@@ -44,6 +73,7 @@ public:
         // entities side by side) is settled without a search.
         if (p < end && classes[static_cast<unsigned char>(*p)] >= escapeEntityBase) return p;
 #ifdef __SSE2__
+        if (!grouped) return findPlain(classes, p, end);
         const ptrdiff_t n = end - p;
         if (n >= 16) {
             while (end - p >= 16) {
@@ -73,16 +103,25 @@ public:
             return firstHit(hits(both) & 0xff, 4, p, end);
         }
 #endif
+        return findPlain(classes, p, end);
+    }
+
+    // The same search one byte at a time through the escaping classes: the
+    // whole search without SSE2, and the tests' reference for the fast one.
+    static const char* findPlain(const unsigned char* classes, const char* p, const char* end) {
         while (p < end && classes[static_cast<unsigned char>(*p)] < escapeEntityBase) p++;
         return p;
     }
 
 private:
 #ifdef __SSE2__
+    static constexpr int kGroups = 3;
+
     // One bit for each of the sixteen bytes that is a character to replace.
     int hits(__m128i bytes) const {
-        __m128i h = _mm_setzero_si128();
-        for (int i = 0; i < 8; i++) h = _mm_or_si128(h, _mm_cmpeq_epi8(bytes, wanted[i]));
+        __m128i h = _mm_cmpeq_epi8(_mm_or_si128(bytes, widen[0]), wanted[0]);
+        for (int g = 1; g < kGroups; g++)
+            h = _mm_or_si128(h, _mm_cmpeq_epi8(_mm_or_si128(bytes, widen[g]), wanted[g]));
         return _mm_movemask_epi8(h);
     }
     // The first hit of a search of the first `k` bytes from p (the mask's
@@ -94,11 +133,10 @@ private:
         if (low) return p + __builtin_ctz(static_cast<unsigned>(low));
         return end - k + __builtin_ctz(static_cast<unsigned>(mask >> k));
     }
-#endif
 
-    int count;
-#ifdef __SSE2__
-    __m128i wanted[8];
+    __m128i widen[kGroups];   // the bit a comparison sets in every byte first
+    __m128i wanted[kGroups];  // what a byte with that bit set must then equal
+    bool grouped;             // the set fits in kGroups comparisons
 #endif
 };
 

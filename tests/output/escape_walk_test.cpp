@@ -123,4 +123,34 @@ TEST_F(EscapeWalkTest, FindsTheFirstCharacterToReplaceAtEveryPosition) {
     }
 }
 
+// The sixteen-byte search against the plain byte-by-byte one it stands in
+// for: every byte value at every position of every length up to 40 (a
+// search merges characters that differ in one bit, so the bytes next to
+// them must not be taken for them), in every encoding's classes.
+TEST_F(EscapeWalkTest, SearchMatchesPlainSearchForEveryByte) {
+    const XMLNode::XMLCharEncoding encodings[] = {
+        XMLNode::charEncodingUTF8, XMLNode::charEncodingLegacy, XMLNode::charEncodingShiftJIS,
+        XMLNode::charEncodingGB2312, XMLNode::charEncodingGBK};
+    for (XMLNode::XMLCharEncoding e : encodings) {
+        XMLNode::setGlobalOptions(e, 1, 1, 1);
+        const unsigned char* classes = activeEscapeClasses();
+        const EscapeSearch& search = escapeSearch();
+        for (size_t length = 1; length <= 40; length++) {
+            for (size_t at = 0; at < length; at++) {
+                for (int byte = 1; byte < 256; byte++) {
+                    std::string s(length, 'x');
+                    s[at] = static_cast<char>(byte);
+                    const char* p = s.c_str();
+                    for (size_t from = 0; from <= at; from += at ? at : 1) {
+                        ASSERT_EQ(search.find(classes, p + from, p + length),
+                                  EscapeSearch::findPlain(classes, p + from, p + length))
+                            << "encoding " << e << " length " << length << " byte " << byte
+                            << " at " << at << " from " << from;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
