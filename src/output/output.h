@@ -72,6 +72,12 @@ public:
         // A character to replace right at the start (texts made of them, or
         // entities side by side) is settled without a search.
         if (p < end && classes[static_cast<unsigned char>(*p)] >= escapeEntityBase) return p;
+        return scan(classes, p, end);
+    }
+
+    // find without the look at the first byte first: for a string searched
+    // once, whose first byte the search reads anyway.
+    const char* scan(const unsigned char* classes, const char* p, const char* end) const {
 #ifdef __SSE2__
         if (!grouped) return findPlain(classes, p, end);
         const ptrdiff_t n = end - p;
@@ -104,6 +110,51 @@ public:
         }
 #endif
         return findPlain(classes, p, end);
+    }
+
+    // Whether the n bytes at s, fewer than sixteen, hold nothing to replace;
+    // when they do not, and Write is set, they are copied to out from the
+    // words the search has loaded.  When they do, nothing is written.
+    template <bool Write>
+    bool copyIfPlain(const unsigned char* classes, const char* s, size_t n, char* out) const {
+#ifdef __SSE2__
+        if (grouped && n >= 8) {
+            uint64_t a, b;
+            std::memcpy(&a, s, 8);
+            std::memcpy(&b, s + n - 8, 8);
+            const __m128i both = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<int64_t>(a)),
+                                                    _mm_cvtsi64_si128(static_cast<int64_t>(b)));
+            if (hits(both)) return false;
+            if (Write) {
+                std::memcpy(out, &a, 8);
+                std::memcpy(out + n - 8, &b, 8);
+            }
+            return true;
+        }
+        if (grouped && n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, s, 4);
+            std::memcpy(&b, s + n - 4, 4);
+            const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(a)),
+                                                    _mm_cvtsi32_si128(static_cast<int32_t>(b)));
+            if (hits(both) & 0xff) return false;
+            if (Write) {
+                std::memcpy(out, &a, 4);
+                std::memcpy(out + n - 4, &b, 4);
+            }
+            return true;
+        }
+#endif
+        return copyIfPlainBytes<Write>(classes, s, n, out);
+    }
+
+    // copyIfPlain through the plain search and copyBytes: for fewer than
+    // four bytes, without SSE2, and as the tests' reference.
+    template <bool Write>
+    static bool copyIfPlainBytes(const unsigned char* classes, const char* s, size_t n, char* out) {
+        if (findPlain(classes, s, s + n) != s + n) return false;
+        if (Write) copyBytes(out, s, n);
+        return true;
     }
 
     // The same search one byte at a time through the escaping classes: the
@@ -140,10 +191,43 @@ private:
 #endif
 };
 
-// The search for the active entity table, built on first use.
-inline const EscapeSearch& escapeSearch() {
-    static const EscapeSearch search;
-    return search;
+// The search for the entity table, built as the program starts, so that a
+// use does not first ask whether it is built.  One used earlier still (from
+// another file's start-up code) is all zeros, which takes the plain search:
+// the same result.
+inline const EscapeSearch escapeSearchAtStart;
+inline const EscapeSearch& escapeSearch() { return escapeSearchAtStart; }
+
+// Copies the n bytes at s to out: a run between two characters to replace.
+// Runs of 17 to 32 bytes (common in text dense with them) are copied as two
+// sixteen-byte pieces that may overlap, instead of through memcpy; copyBytes
+// takes every other length, and every length without SSE2.
+inline void copyRun(char* out, const char* s, size_t n) {
+#ifdef __SSE2__
+    if (n > 16 && n <= 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), b);
+        return;
+    }
+#endif
+    copyBytes(out, s, n);
+}
+
+// Copies an entity string of XMLEntities (four to six bytes) as two four-byte
+// pieces that may overlap; copyBytes takes any other length.
+inline void copyEntity(char* out, const EntityRow& e) {
+    const size_t n = static_cast<size_t>(e.length);
+    if (n >= 4 && n <= 8) {
+        uint32_t a, b;
+        std::memcpy(&a, e.entity, 4);
+        std::memcpy(&b, e.entity + n - 4, 4);
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + n - 4, &b, 4);
+        return;
+    }
+    copyBytes(out, e.entity, n);
 }
 
 // The one escaping walk shared by every length and write pass, so that both
@@ -171,13 +255,13 @@ template <bool Write>
         // A character cut short by the terminating zero ends at the zero.
         p = q == end || q == run ? q : walkToCharacter(classes, run, q);
         const size_t r = static_cast<size_t>(p - run);
-        if (Write) copyBytes(out + written, run, r);
+        if (Write) copyRun(out + written, run, r);
         written += r;
         if (p != q) continue;  // the byte found belonged to a character: scan on
         if (q == end) break;
         const unsigned c = classes[static_cast<unsigned char>(*q)];
         const EntityRow& e = XMLEntities[c - escapeEntityBase];
-        if (Write) copyBytes(out + written, e.entity, static_cast<size_t>(e.length));
+        if (Write) copyEntity(out + written, e);
         written += static_cast<size_t>(e.length);
         p = q + 1;
     }
@@ -188,10 +272,7 @@ template <bool Write>
 inline size_t escapeKnownLength(const unsigned char* classes, const char* s, size_t n, char* out) {
     // Most names, values and short texts hold nothing to replace: one search
     // settles them here, without the call.
-    if (n < 16 && escapeSearch().find(classes, s, s + n) == s + n) {
-        if (Write) copyBytes(out, s, n);
-        return n;
-    }
+    if (n < 16 && escapeSearch().copyIfPlain<Write>(classes, s, n, out)) return n;
     return escapeRuns<Write>(classes, s, n, out);
 }
 
