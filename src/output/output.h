@@ -145,11 +145,30 @@ public:
             return true;
         }
 #endif
+        if (n >= 1 && n <= 3) {
+            // The first, middle and last bytes are every byte of the string:
+            // three class lookups and three stores, with no loop.  Length
+            // classes lie below escapeEntityBase, a power of two, and entity
+            // classes at or above it, so their OR tells whether any is one.
+            static_assert((escapeEntityBase & (escapeEntityBase - 1)) == 0 && escapeEntityBase > 4,
+                          "length classes must lie below escapeEntityBase, a power of two");
+            const char a = s[0], b = s[n / 2], c = s[n - 1];
+            const unsigned any = classes[static_cast<unsigned char>(a)] |
+                                 classes[static_cast<unsigned char>(b)] |
+                                 classes[static_cast<unsigned char>(c)];
+            if (any >= escapeEntityBase) return false;
+            if (Write) {
+                out[0] = a;
+                out[n / 2] = b;
+                out[n - 1] = c;
+            }
+            return true;
+        }
         return copyIfPlainBytes<Write>(classes, s, n, out);
     }
 
-    // copyIfPlain through the plain search and copyBytes: for fewer than
-    // four bytes, without SSE2, and as the tests' reference.
+    // copyIfPlain through the plain search and copyBytes: for the empty
+    // string, without SSE2, and as the tests' reference.
     template <bool Write>
     static bool copyIfPlainBytes(const unsigned char* classes, const char* s, size_t n, char* out) {
         if (findPlain(classes, s, s + n) != s + n) return false;
