@@ -85,7 +85,8 @@ count() {  # <library> <parse|write> <document>  -> instructions, or "-"
 }
 
 mkdir -p "$dir"
-install_missing python3 $(for d in "${real_docs[@]}"; do echo "${d%% *}"; done)
+command -v python3 >/dev/null 2>&1 || install_missing python3
+install_missing $(for d in "${real_docs[@]}"; do echo "${d%% *}"; done)
 "$corpus_gen" "$dir" "$mb" >/dev/null
 docs=()
 for name in records attrs prose escaped mixed; do docs+=("$dir/$name.xml"); done
