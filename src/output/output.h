@@ -118,7 +118,7 @@ public:
     template <bool Write>
     bool copyIfPlain(const unsigned char* classes, const char* s, size_t n, char* out) const {
 #ifdef __SSE2__
-        if (grouped && n >= 8) {
+        if (n >= 8 && grouped) {
             uint64_t a, b;
             std::memcpy(&a, s, 8);
             std::memcpy(&b, s + n - 8, 8);
@@ -131,7 +131,7 @@ public:
             }
             return true;
         }
-        if (grouped && n >= 4) {
+        if (n >= 4 && grouped) {
             uint32_t a, b;
             std::memcpy(&a, s, 4);
             std::memcpy(&b, s + n - 4, 4);
