@@ -138,6 +138,21 @@ bench: bench-peers
 	$(BENCH_DIR)/bench/xml_corpus bench/corpus $(BENCH_MB)
 	$(BENCH_DIR)/bench/xml_bench --runs $(BENCH_RUNS) bench/corpus
 
+# `make bench-callgrind`: instructions per byte of one parse + release and
+# of one compact write, ours and pugixml's, counted by callgrind on a corpus
+# of CALLGRIND_MB megabytes per document and two real documents replicated
+# to that size (bench/callgrind.sh), written in $(BENCH_DIR)/callgrind.
+CALLGRIND_MB ?= 3
+
+.PHONY: bench-callgrind
+bench-callgrind:
+	@$(MAKE) --no-print-directory bench-peers BENCH_PEERS="libpugixml-dev valgrind"
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DXMLPARSER_BUILD_BENCH=ON \
+	  -DXMLPARSER_BUILD_TESTS=OFF -DXMLPARSER_WERROR=$(WERROR) $(CMAKE_ARGS)
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target xml_callgrind xml_corpus
+	bench/callgrind.sh $(BENCH_DIR)/bench/xml_callgrind $(BENCH_DIR)/bench/xml_corpus \
+	  $(BENCH_DIR)/callgrind $(CALLGRIND_MB)
+
 # `make format` rewrites the C++ sources in the project's style
 # (.clang-format); `make format-check` changes nothing and fails when a file
 # differs from that style.  FORMAT_PATHS narrows both to some directories.

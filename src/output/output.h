@@ -30,12 +30,41 @@ const char* escapedCharacters();
 class EscapeSearch {
 public:
     EscapeSearch() {
-        const char* set = escapedCharacters();
-        count = static_cast<int>(std::strlen(set));
 #ifdef __SSE2__
-        // Every slot is searched (no loop to run); the slots beyond the set
-        // repeat its first character.
-        for (int i = 0; i < 8; i++) wanted[i] = _mm_set1_epi8(set[i < count ? i : 0]);
+        // Two characters that differ in one bit are found by one comparison
+        // of the bytes with that bit set (& and ' share one, < and > another):
+        // the set of five needs three instead of five.  A set that does not
+        // fit in kGroups such comparisons is searched byte by byte.
+        const char* set = escapedCharacters();
+        unsigned char wantedByte[kGroups] = {}, widenByte[kGroups] = {};
+        bool used[8] = {};
+        const int count = static_cast<int>(std::strlen(set));
+        int groups = 0;
+        grouped = true;
+        for (int i = 0; i < count && grouped; i++) {
+            if (used[i]) continue;
+            unsigned char bit = 0;
+            for (int j = i + 1; j < count && !bit; j++) {
+                const unsigned diff = static_cast<unsigned char>(set[i] ^ set[j]);
+                if (!used[j] && (diff & (diff - 1)) == 0) {
+                    bit = static_cast<unsigned char>(diff);
+                    used[j] = true;
+                }
+            }
+            if (groups == kGroups) {
+                grouped = false;
+                break;
+            }
+            widenByte[groups] = bit;
+            wantedByte[groups] = static_cast<unsigned char>(set[i] | bit);
+            groups++;
+        }
+        // Slots beyond the groups repeat the first.
+        for (int g = 0; g < kGroups; g++) {
+            const int from = g < groups ? g : 0;
+            widen[g] = _mm_set1_epi8(static_cast<char>(widenByte[from]));
+            wanted[g] = _mm_set1_epi8(static_cast<char>(wantedByte[from]));
+        }
 #endif
     }
 
@@ -43,7 +72,14 @@ public:
         // A character to replace right at the start (texts made of them, or
         // entities side by side) is settled without a search.
         if (p < end && classes[static_cast<unsigned char>(*p)] >= escapeEntityBase) return p;
+        return scan(classes, p, end);
+    }
+
+    // find without the look at the first byte first: for a string searched
+    // once, whose first byte the search reads anyway.
+    const char* scan(const unsigned char* classes, const char* p, const char* end) const {
 #ifdef __SSE2__
+        if (!grouped) return findPlain(classes, p, end);
         const ptrdiff_t n = end - p;
         if (n >= 16) {
             while (end - p >= 16) {
@@ -73,16 +109,89 @@ public:
             return firstHit(hits(both) & 0xff, 4, p, end);
         }
 #endif
+        return findPlain(classes, p, end);
+    }
+
+    // Whether the n bytes at s, fewer than sixteen, hold nothing to replace;
+    // when they do not, and Write is set, they are copied to out from the
+    // words the search has loaded.  When they do, nothing is written.
+    template <bool Write>
+    bool copyIfPlain(const unsigned char* classes, const char* s, size_t n, char* out) const {
+#ifdef __SSE2__
+        if (n >= 8 && grouped) {
+            uint64_t a, b;
+            std::memcpy(&a, s, 8);
+            std::memcpy(&b, s + n - 8, 8);
+            const __m128i both = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<int64_t>(a)),
+                                                    _mm_cvtsi64_si128(static_cast<int64_t>(b)));
+            if (hits(both)) return false;
+            if (Write) {
+                std::memcpy(out, &a, 8);
+                std::memcpy(out + n - 8, &b, 8);
+            }
+            return true;
+        }
+        if (n >= 4 && grouped) {
+            uint32_t a, b;
+            std::memcpy(&a, s, 4);
+            std::memcpy(&b, s + n - 4, 4);
+            const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(a)),
+                                                    _mm_cvtsi32_si128(static_cast<int32_t>(b)));
+            if (hits(both) & 0xff) return false;
+            if (Write) {
+                std::memcpy(out, &a, 4);
+                std::memcpy(out + n - 4, &b, 4);
+            }
+            return true;
+        }
+#endif
+        if (n >= 1 && n <= 3) {
+            // The first, middle and last bytes are every byte of the string:
+            // three class lookups and three stores, with no loop.  Length
+            // classes lie below escapeEntityBase, a power of two, and entity
+            // classes at or above it, so their OR tells whether any is one.
+            static_assert((escapeEntityBase & (escapeEntityBase - 1)) == 0 && escapeEntityBase > 4,
+                          "length classes must lie below escapeEntityBase, a power of two");
+            const char a = s[0], b = s[n / 2], c = s[n - 1];
+            const unsigned any = classes[static_cast<unsigned char>(a)] |
+                                 classes[static_cast<unsigned char>(b)] |
+                                 classes[static_cast<unsigned char>(c)];
+            if (any >= escapeEntityBase) return false;
+            if (Write) {
+                out[0] = a;
+                out[n / 2] = b;
+                out[n - 1] = c;
+            }
+            return true;
+        }
+        return copyIfPlainBytes<Write>(classes, s, n, out);
+    }
+
+    // copyIfPlain through the plain search and copyBytes: for the empty
+    // string, without SSE2, and as the tests' reference.
+    template <bool Write>
+    static bool copyIfPlainBytes(const unsigned char* classes, const char* s, size_t n, char* out) {
+        if (findPlain(classes, s, s + n) != s + n) return false;
+        if (Write) copyBytes(out, s, n);
+        return true;
+    }
+
+    // The same search one byte at a time through the escaping classes: the
+    // whole search without SSE2, and the tests' reference for the fast one.
+    static const char* findPlain(const unsigned char* classes, const char* p, const char* end) {
         while (p < end && classes[static_cast<unsigned char>(*p)] < escapeEntityBase) p++;
         return p;
     }
 
 private:
 #ifdef __SSE2__
+    static constexpr int kGroups = 3;
+
     // One bit for each of the sixteen bytes that is a character to replace.
     int hits(__m128i bytes) const {
-        __m128i h = _mm_setzero_si128();
-        for (int i = 0; i < 8; i++) h = _mm_or_si128(h, _mm_cmpeq_epi8(bytes, wanted[i]));
+        __m128i h = _mm_cmpeq_epi8(_mm_or_si128(bytes, widen[0]), wanted[0]);
+        for (int g = 1; g < kGroups; g++)
+            h = _mm_or_si128(h, _mm_cmpeq_epi8(_mm_or_si128(bytes, widen[g]), wanted[g]));
         return _mm_movemask_epi8(h);
     }
     // The first hit of a search of the first `k` bytes from p (the mask's
@@ -94,18 +203,50 @@ private:
         if (low) return p + __builtin_ctz(static_cast<unsigned>(low));
         return end - k + __builtin_ctz(static_cast<unsigned>(mask >> k));
     }
-#endif
 
-    int count;
-#ifdef __SSE2__
-    __m128i wanted[8];
+    __m128i widen[kGroups];   // the bit a comparison sets in every byte first
+    __m128i wanted[kGroups];  // what a byte with that bit set must then equal
+    bool grouped;             // the set fits in kGroups comparisons
 #endif
 };
 
-// The search for the active entity table, built on first use.
-inline const EscapeSearch& escapeSearch() {
-    static const EscapeSearch search;
-    return search;
+// The search for the entity table, built as the program starts, so that a
+// use does not first ask whether it is built.  One used earlier still (from
+// another file's start-up code) is all zeros, which takes the plain search:
+// the same result.
+inline const EscapeSearch escapeSearchAtStart;
+inline const EscapeSearch& escapeSearch() { return escapeSearchAtStart; }
+
+// Copies the n bytes at s to out: a run between two characters to replace.
+// Runs of 17 to 32 bytes (common in text dense with them) are copied as two
+// sixteen-byte pieces that may overlap, instead of through memcpy; copyBytes
+// takes every other length, and every length without SSE2.
+inline void copyRun(char* out, const char* s, size_t n) {
+#ifdef __SSE2__
+    if (n > 16 && n <= 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), b);
+        return;
+    }
+#endif
+    copyBytes(out, s, n);
+}
+
+// Copies an entity string of XMLEntities (four to six bytes) as two four-byte
+// pieces that may overlap; copyBytes takes any other length.
+inline void copyEntity(char* out, const EntityRow& e) {
+    const size_t n = static_cast<size_t>(e.length);
+    if (n >= 4 && n <= 8) {
+        uint32_t a, b;
+        std::memcpy(&a, e.entity, 4);
+        std::memcpy(&b, e.entity + n - 4, 4);
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + n - 4, &b, 4);
+        return;
+    }
+    copyBytes(out, e.entity, n);
 }
 
 // The one escaping walk shared by every length and write pass, so that both
@@ -133,13 +274,13 @@ template <bool Write>
         // A character cut short by the terminating zero ends at the zero.
         p = q == end || q == run ? q : walkToCharacter(classes, run, q);
         const size_t r = static_cast<size_t>(p - run);
-        if (Write) copyBytes(out + written, run, r);
+        if (Write) copyRun(out + written, run, r);
         written += r;
         if (p != q) continue;  // the byte found belonged to a character: scan on
         if (q == end) break;
         const unsigned c = classes[static_cast<unsigned char>(*q)];
         const EntityRow& e = XMLEntities[c - escapeEntityBase];
-        if (Write) copyBytes(out + written, e.entity, static_cast<size_t>(e.length));
+        if (Write) copyEntity(out + written, e);
         written += static_cast<size_t>(e.length);
         p = q + 1;
     }
@@ -150,10 +291,7 @@ template <bool Write>
 inline size_t escapeKnownLength(const unsigned char* classes, const char* s, size_t n, char* out) {
     // Most names, values and short texts hold nothing to replace: one search
     // settles them here, without the call.
-    if (n < 16 && escapeSearch().find(classes, s, s + n) == s + n) {
-        if (Write) copyBytes(out, s, n);
-        return n;
-    }
+    if (n < 16 && escapeSearch().copyIfPlain<Write>(classes, s, n, out)) return n;
     return escapeRuns<Write>(classes, s, n, out);
 }
 

@@ -12,7 +12,8 @@ using namespace xml_internal;
 namespace {
 
 // One open element of the walk: its node data, its effective level E, the
-// level K handed to its child nodes, and its name's length (for the end tag).
+// level K handed to its child nodes, and its name's length when it gets an
+// end tag (0 when it gets none: nameless, a declaration, or empty).
 struct WriteFrame {
     NodeData* d;
     int effective;
@@ -366,7 +367,7 @@ void startNode(Sink& sink, WriteFrame* f, NodeData* d, int level) {
     if (!named) return;
 
     const size_t nameLength = std::strlen(d->name);
-    f->nameLength = nameLength;
+    if (!declaration && items > 0) f->nameLength = nameLength;
     sink.tabs(level >= 0 ? level : 0);
     typename Sink::Span o(sink);
     // Each piece is written once the sink has room for it; when it has none
@@ -442,7 +443,7 @@ void writeClear(Sink& sink, int e, const XMLClear& c) {
 template <class Sink>
 void endNode(Sink& sink, const WriteFrame& f) {
     const NodeData* d = f.d;
-    if (!f.nameLength || d->declarationFlag || orderCount(d) == 0) return;
+    if (!f.nameLength) return;
     sink.tabs(f.effective);
     typename Sink::Span o(sink);
     if (!o.reserve(f.nameLength + (f.effective != -1 ? 4 : 3))) return;

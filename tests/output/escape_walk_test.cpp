@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "internals.h"
@@ -120,6 +121,82 @@ TEST_F(EscapeWalkTest, FindsTheFirstCharacterToReplaceAtEveryPosition) {
                           static_cast<int>(expected.size()));
             }
         }
+    }
+}
+
+// The sixteen-byte search against the plain byte-by-byte one it stands in
+// for: every byte value at every position of every length up to 40 (a
+// search merges characters that differ in one bit, so the bytes next to
+// them must not be taken for them), in every encoding's classes.
+TEST_F(EscapeWalkTest, SearchMatchesPlainSearchForEveryByte) {
+    const XMLNode::XMLCharEncoding encodings[] = {
+        XMLNode::charEncodingUTF8, XMLNode::charEncodingLegacy, XMLNode::charEncodingShiftJIS,
+        XMLNode::charEncodingGB2312, XMLNode::charEncodingGBK};
+    for (XMLNode::XMLCharEncoding e : encodings) {
+        XMLNode::setGlobalOptions(e, 1, 1, 1);
+        const unsigned char* classes = activeEscapeClasses();
+        const EscapeSearch& search = escapeSearch();
+        for (size_t length = 1; length <= 40; length++) {
+            for (size_t at = 0; at < length; at++) {
+                for (int byte = 1; byte < 256; byte++) {
+                    std::string s(length, 'x');
+                    s[at] = static_cast<char>(byte);
+                    const char* p = s.c_str();
+                    for (size_t from = 0; from <= at; from += at ? at : 1) {
+                        ASSERT_EQ(search.find(classes, p + from, p + length),
+                                  EscapeSearch::findPlain(classes, p + from, p + length))
+                            << "encoding " << e << " length " << length << " byte " << byte
+                            << " at " << at << " from " << from;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The copy of a short string made from the words its search loaded, against
+// the plain search and copyBytes: every byte value at every position of
+// every length below sixteen, the answer and the bytes written (none when
+// the string holds a character to replace).
+TEST_F(EscapeWalkTest, ShortCopyMatchesPlainCopyForEveryByte) {
+    const XMLNode::XMLCharEncoding encodings[] = {XMLNode::charEncodingUTF8,
+                                                  XMLNode::charEncodingShiftJIS};
+    for (XMLNode::XMLCharEncoding e : encodings) {
+        XMLNode::setGlobalOptions(e, 1, 1, 1);
+        const unsigned char* classes = activeEscapeClasses();
+        for (size_t length = 1; length < 16; length++) {
+            for (size_t at = 0; at < length; at++) {
+                for (int byte = 1; byte < 256; byte++) {
+                    std::string s(length, 'x');
+                    s[at] = static_cast<char>(byte);
+                    char fast[32], plain[32];
+                    std::memset(fast, '#', sizeof fast);
+                    std::memset(plain, '#', sizeof plain);
+                    const bool copied =
+                        escapeSearch().copyIfPlain<true>(classes, s.c_str(), length, fast);
+                    ASSERT_EQ(copied, EscapeSearch::copyIfPlainBytes<true>(classes, s.c_str(),
+                                                                           length, plain))
+                        << "length " << length << " byte " << byte << " at " << at;
+                    ASSERT_EQ(std::string(fast, sizeof fast), std::string(plain, sizeof plain))
+                        << "length " << length << " byte " << byte << " at " << at;
+                    ASSERT_EQ(
+                        escapeSearch().copyIfPlain<false>(classes, s.c_str(), length, nullptr),
+                        copied);
+                }
+            }
+        }
+    }
+}
+
+// Runs are copied in two sixteen-byte pieces up to 32 bytes: every length up
+// to 48 copies exactly its bytes and writes nothing beyond them.
+TEST_F(EscapeWalkTest, RunCopyWritesExactlyTheRun) {
+    std::string source;
+    for (int i = 0; i < 48; i++) source += static_cast<char>('A' + i % 26);
+    for (size_t n = 0; n <= 48; n++) {
+        std::string out(64, '#');
+        copyRun(&out[0], source.data(), n);
+        EXPECT_EQ(out, source.substr(0, n) + std::string(64 - n, '#')) << "length " << n;
     }
 }
 
