@@ -48,7 +48,11 @@ bool readFile(const char* path, std::string& text) {
 int run(const bench::Engine& e, bool write, const std::string& text) {
     const char* data = text.c_str();  // zero-terminated, as Engine::parse asks
     if (!write) {
-        if (!bench::measuredParseRelease(e, data, text.size())) return 1;  // uncounted
+        // The first parse warms up outside the collected function (callgrind
+        // collects every call of it).
+        void* warm = e.parse(data, text.size());
+        if (!warm) return 1;
+        e.release(warm);
         return bench::measuredParseRelease(e, data, text.size()) ? 0 : 1;
     }
     void* tree = e.parse(data, text.size());

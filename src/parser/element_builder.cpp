@@ -94,14 +94,18 @@ inline void copyItems(T* to, const T* from, int count) {
 
 }  // namespace
 
-void ElementBuilder::fillArrays(NodeData* d, const Frame& f) const {
-    copyItems(d->attributes, attributes_.items + f.attributes, d->attributeCount);
-    copyItems(d->texts, texts_.items + f.texts, d->textCount);
-    copyItems(d->clears, clears_.items + f.clears, d->clearCount);
-    copyItems(d->order, order_.items + f.order, orderCount(d));
+inline void ElementBuilder::fillArrays(NodeData* d, const Frame& f,
+                                       const RecordShape& shape) const {
+    // The shape's counts are read, not the record's: stores into the record
+    // would make them be read again.
+    copyItems(d->attributes, attributes_.items + f.attributes, shape.attributes);
+    copyItems(d->texts, texts_.items + f.texts, shape.texts);
+    copyItems(d->clears, clears_.items + f.clears, shape.clears);
+    copyItems(d->order, order_.items + f.order, shape.children + shape.texts + shape.clears);
+    NodeData** const children = d->children;
     NodeData* const* from = children_.items + f.children;
-    for (int i = 0; i < d->childCount; i++) {
-        d->children[i] = from[i];
+    for (int i = 0; i < shape.children; i++) {
+        children[i] = from[i];
         from[i]->parent = d;
     }
 }
@@ -133,7 +137,7 @@ bool ElementBuilder::closeElement() {
         return false;
     }
     d->name = text_ + f.name;
-    fillArrays(d, f);
+    fillArrays(d, f, shape);
     popTo(f);
     if (!pushItem(children_, d, top().children, elementChildNode)) {
         NodeAccess h;
@@ -154,12 +158,13 @@ bool ElementBuilder::closeBase() {
     // A node without content (the top node of a parse) takes its arrays from
     // a chunk, like the elements, and its strings stay in the text.
     char* strings;
-    if (!placeChunkArrays(blocks_, d, shapeOf(f), &strings)) {
+    const RecordShape shape = shapeOf(f);
+    if (!placeChunkArrays(blocks_, d, shape, &strings)) {
         dropChildren(f);
         popTo(f);
         return false;
     }
-    fillArrays(d, f);
+    fillArrays(d, f, shape);
     popTo(f);
     return true;
 }

@@ -169,7 +169,7 @@ private:
         return true;
     }
     RecordShape shapeOf(const Frame& f) const;
-    void fillArrays(NodeData* d, const Frame& f) const;
+    void fillArrays(NodeData* d, const Frame& f, const RecordShape& shape) const;
     bool appendToBase(const Frame& f);
     void dropChildren(const Frame& f);
     void popTo(const Frame& f);

@@ -46,7 +46,19 @@ private:
     Next readAttributeValue(const Token& t);
     Next readEndTag(char* p);
     bool readClearTag(char* p, const ClearTagRow* row);
-    bool collectText(char* end);
+    // Stores the text from the pending text up to `end` in the element on
+    // top: trimmed as the settings say, decoded where it stands, or joined
+    // to the text before a removed comment.  False when it cannot be decoded
+    // or stored.  Markup right after markup leaves no text at all.
+    bool collectText(char* end) {
+        char* const p = pendingText_;
+        if (p == end || !p) {
+            pendingText_ = nullptr;
+            return true;
+        }
+        return storeText(p, end);
+    }
+    bool storeText(char* p, char* end);
     Next endOfText(char* at);
     int closeCurrent();
     int finish(int result);
@@ -135,6 +147,13 @@ int ElementParser::finish(int result) {
 // Content: everything up to the next "<" is text; markup ends it.
 ElementParser::Next ElementParser::readContent() {
     for (;;) {
+        // White space that starts a text is dropped with it (when the
+        // settings drop white space): passing it here lets the usual run of
+        // white space between two tags end at the "<" with no text at all.
+        if (dropWhiteSpace && pendingText_ == pos_) {
+            while (isWhiteSpace(static_cast<unsigned char>(*pos_))) pos_++;
+            pendingText_ = pos_;
+        }
         // Markup right after markup ("<a><b>", "</b></a>") needs no search.
         char* const p = *pos_ == '<' ? pos_ : writable(findMarkup(table_, pos_));
         if (*p == 0) return endOfText(p);
@@ -300,31 +319,25 @@ bool ElementParser::readClearTag(char* p, const ClearTagRow* row) {
     return true;
 }
 
-// Stores the text from the pending text up to `end` in the element on top:
-// trimmed as the settings say, decoded where it stands, or joined to the text
-// before a removed comment.  False when it cannot be decoded or stored.
-bool ElementParser::collectText(char* end) {
-    char* p = pendingText_;
-    if (!p) return true;
-    if (p != end) {
-        const char* kept = p;
-        const int n = keptText(&kept, end);
-        if (n > 0) {
-            p = writable(kept);
-            char* const join = builder_.joinTarget();
-            char* const to = join ? join : p;
-            size_t length = static_cast<size_t>(n);
-            if (holdsAmpersand(p, length)) {
-                if (!decodeInPlace(p, n, to, x_, &length)) return false;
-            } else if (to != p) {
-                std::memmove(to, p, length);
-            }
-            if (join) {
-                builder_.joinText(length);
-            } else if (!builder_.addText(to, length)) {
-                x_->error = errorNoXMLData;
-                return false;
-            }
+// The text from `p` up to `end` (collectText).
+bool ElementParser::storeText(char* p, char* end) {
+    const char* kept = p;
+    const int n = keptText(&kept, end);
+    if (n > 0) {
+        p = writable(kept);
+        char* const join = builder_.joinTarget();
+        char* const to = join ? join : p;
+        size_t length = static_cast<size_t>(n);
+        if (holdsAmpersand(p, length)) {
+            if (!decodeInPlace(p, n, to, x_, &length)) return false;
+        } else if (to != p) {
+            std::memmove(to, p, length);
+        }
+        if (join) {
+            builder_.joinText(length);
+        } else if (!builder_.addText(to, length)) {
+            x_->error = errorNoXMLData;
+            return false;
         }
     }
     pendingText_ = nullptr;
