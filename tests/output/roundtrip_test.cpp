@@ -35,6 +35,11 @@ const Document kDocuments[] = {
     {"repaired end tags", "<a><b><c></a><d/>"},
     {"unclosed elements", "<a><b>text"},
     {"wide element", "<r><i/><i/><i/><i/><i/><i/><i/><i/><i/><i/><i/><i/><i/><i/></r>"},
+    // Empty processing instructions: declarations named "?", written "<???>".
+    {"empty processing instructions",
+     "<?"
+     "?><doc><?pi some data ? > <?"
+     "?><? ?><c/></doc>"},
 };
 
 class RoundTrip : public SettingsGuard {};
