@@ -10,22 +10,6 @@
 
 namespace xml_internal {
 
-bool ElementBuilder::openFrame(size_t name, size_t nameLength, char declaration) {
-    XMLPARSER_ASSERT(name <= UINT32_MAX && nameLength <= UINT32_MAX);
-    Frame f;
-    f.name = static_cast<uint32_t>(name);
-    f.nameLength = static_cast<uint32_t>(nameLength);
-    f.attributes = static_cast<uint32_t>(attributes_.count);
-    f.texts = static_cast<uint32_t>(texts_.count);
-    f.clears = static_cast<uint32_t>(clears_.count);
-    f.children = static_cast<uint32_t>(children_.count);
-    f.order = static_cast<uint32_t>(order_.count);
-    f.declaration = declaration;
-    XMLPARSER_ASSERT(f.attributes == attributes_.count && f.texts == texts_.count &&
-                     f.clears == clears_.count && f.children == children_.count &&
-                     f.order == order_.count);
-    return frames_.push(f);
-}
 
 bool ElementBuilder::nameMatches(size_t level, const char* text) const {
     if (level == 0) return myTagCompare(base_->name, text) == 0;

@@ -157,7 +157,20 @@ private:
     Frame& top() { return frames_.items[frames_.count - 1]; }
     const Frame& top() const { return frames_.items[frames_.count - 1]; }
     char* joinTargetAfterComment();
-    bool openFrame(size_t name, size_t nameLength, char declaration);
+    bool openFrame(size_t name, size_t nameLength, char declaration) {
+        XMLPARSER_ASSERT(name <= UINT32_MAX && nameLength <= UINT32_MAX);
+        XMLPARSER_ASSERT(order_.count <= UINT32_MAX && attributes_.count <= UINT32_MAX);
+        Frame f;
+        f.name = static_cast<uint32_t>(name);
+        f.nameLength = static_cast<uint32_t>(nameLength);
+        f.attributes = static_cast<uint32_t>(attributes_.count);
+        f.texts = static_cast<uint32_t>(texts_.count);
+        f.clears = static_cast<uint32_t>(clears_.count);
+        f.children = static_cast<uint32_t>(children_.count);
+        f.order = static_cast<uint32_t>(order_.count);
+        f.declaration = declaration;
+        return frames_.push(f);
+    }
     // Pushes an item that has an order entry (a child, a text or a clear
     // tag) with its entry, both or neither: the order entries of a frame
     // always match its items.
