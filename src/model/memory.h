@@ -41,6 +41,7 @@
 
 #include <atomic>
 
+#include "base/checks.h"
 #include "model/node_data.h"
 
 namespace xml_internal {
@@ -151,15 +152,26 @@ char* growNodeString(NodeData* d, char* s, size_t used, size_t room);
 // Resizes a heap string of `d` to `size` bytes where that can be done.
 void trimNodeString(const NodeData* d, char** s, size_t size);
 
-// Records.  Sets every field of the record at `d`: an empty nameless node
-// without parent or contents, with one reference, the given declaration
-// flag, block and mark.  The one place a record's fields are first set.
-inline void initRecord(NodeData* d, char isDeclaration, NodeBlock* block, char mark) {
-    clearNodeData(d);
+// Records: the one place their fields are first set.
+//
+// The fields of a record that its contents leave alone: a nameless node
+// without parent, with one reference, the given declaration flag, block and
+// mark.  initRecord and writeChunkRecord both begin with these.
+inline void initRecordHead(NodeData* d, char isDeclaration, NodeBlock* block, char mark) {
+    d->name = nullptr;
+    d->parent = nullptr;
     d->declarationFlag = isDeclaration;
     d->wholeInChunk = mark;
     d->referenceCount = 1;
     d->block = block;
+}
+
+// Sets every field of the record at `d`: an empty nameless node without
+// parent or contents, with one reference, the given declaration flag, block
+// and mark.
+inline void initRecord(NodeData* d, char isDeclaration, NodeBlock* block, char mark) {
+    clearNodeData(d);
+    initRecordHead(d, isDeclaration, block, mark);
 }
 
 // A new heap record, cleared, with one reference, or null.
@@ -220,6 +232,8 @@ public:
             count_ = 0;
         }
         if (d->wholeInChunk) {
+            // A record written whole into a chunk lies in its block.
+            XMLPARSER_ASSERT(b && inRange(b, d));
             count_++;  // the record and all it holds go with the block
             return;
         }
@@ -340,13 +354,8 @@ inline NodeData* writeChunkRecord(BlockBuilder& blocks, const RecordShape& shape
     char* const base = blocks.chunk(layout.total, &block);
     if (!base) return nullptr;
     NodeData* const d = reinterpret_cast<NodeData*>(base);
-    // Every field is set once: those pointArrays leaves, then the arrays.
-    d->name = nullptr;
-    d->declarationFlag = isDeclaration;
-    d->wholeInChunk = mark;
-    d->referenceCount = 1;
-    d->parent = nullptr;
-    d->block = block;
+    // Every field is set once: the head, then the arrays and their counts.
+    initRecordHead(d, isDeclaration, block, mark);
     pointArrays(d, base, layout, shape);
     *strings = base + layout.strings;
     return d;
