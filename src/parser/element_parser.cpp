@@ -325,17 +325,16 @@ bool ElementParser::storeText(char* p, char* end) {
     const int n = keptText(&kept, end);
     if (n > 0) {
         p = writable(kept);
-        char* const join = builder_.joinTarget();
-        char* const to = join ? join : p;
+        // The text is decoded in its own bytes first: a wrong reference then
+        // leaves every string stored before as it was (a text joined across
+        // a comment is written over the comment and the kept text's end,
+        // which stay when the parse stops there with no element read).
         size_t length = static_cast<size_t>(n);
-        if (holdsAmpersand(p, length)) {
-            if (!decodeInPlace(p, n, to, x_, &length)) return false;
-        } else if (to != p) {
-            std::memmove(to, p, length);
-        }
-        if (join) {
+        if (holdsAmpersand(p, length) && !decodeInPlace(p, n, p, x_, &length)) return false;
+        if (char* const join = builder_.joinTarget()) {
+            std::memmove(join, p, length);
             builder_.joinText(length);
-        } else if (!builder_.addText(to, length)) {
+        } else if (!builder_.addText(p, length)) {
             x_->error = errorNoXMLData;
             return false;
         }

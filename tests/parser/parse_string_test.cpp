@@ -78,6 +78,11 @@ TEST_F(ParseTest, DocumentShapes) {
         {"  <a/>\r\n\t", nullptr, errorNone, U, U, "a"},
         {"  <a/>  ", nullptr, errorNone, U, U, "#(\"  \",a,\"  \")", XMLNode::charEncodingUTF8, 0},
         {"<PRE>x <b> </PRE>", nullptr, warningNoXMLTagFound, 1, kEnd, "#([<PRE>|x <b> |</PRE>])"},
+        // A text that cannot be decoded ends the parse; with no element read
+        // the texts and comments before it stay as they were, the comment
+        // that the text would have been joined across included.
+        {"a<!--c-->b &x; c", nullptr, warningNoXMLTagFound, 1, kEnd, "#(\"a\",[<!--|c|-->])"},
+        {"a<!--c-->b &x; <r/>", nullptr, warningNoXMLTagFound, 1, 17, "#(\"a\",[<!--|c|-->])"},
         {"<pre>x</pre>", nullptr, errorNone, U, U, "pre(\"x\")"},
         {"<a><![CDATA[ <b> ]]></a>", nullptr, errorNone, U, U, "a([<![CDATA[| <b> |]]>])"},
         {"<!DOCTYPE x [<!ENTITY e 'v'>]>", nullptr, warningNoXMLTagFound, 1, kEnd,
