@@ -2,6 +2,7 @@
 // nameless top node, picks the node to return and reports the outcome with
 // line and column.
 #include "internal.h"
+#include "parser/parse_buffer.h"
 
 #include <strings.h>
 
@@ -16,8 +17,10 @@ void report(XMLResults* results, XMLError code, int line, int column) {
     results->column = column;
 }
 
+}  // namespace
+
 // Line and column (both from 1, in characters) of the byte offset `position`.
-void lineAndColumn(const char* text, int position, int* line, int* column) {
+void xml_internal::lineAndColumn(const char* text, int position, int* line, int* column) {
     const unsigned char* const table = XML_ByteTable;
     const char* p = text;
     const char* const end = text + position;
@@ -37,8 +40,6 @@ void lineAndColumn(const char* text, int position, int* line, int* column) {
     *line = l;
     *column = c;
 }
-
-}  // namespace
 
 // Out of memory anywhere in a parse gives errorNoXMLData with line 0 and
 // column 0 and the empty node (the partial tree is released); the parse
