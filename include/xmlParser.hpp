@@ -9,16 +9,17 @@
  * for; the plain interface stays whole beside it.  Nothing throws: failures
  * are the library's empty results and XMLError codes.
  *
- * Ranges and views are valid while the node they come from is, and only as
- * long as that node is not changed: a range holds a handle on its node, so it
- * is cheap to copy and keeps the node alive, and it reads each item when its
- * iterator reaches it.  A std::string_view handed out points into the tree,
- * like the `const char*` of the plain accessors.
+ * A range holds a handle on its node, so it is cheap to copy and keeps the
+ * node alive; it reads each item by index when its iterator reaches it, as an
+ * index loop over the plain accessors would.  A std::string_view handed out
+ * points into the tree, like the `const char*` of the plain accessors, and is
+ * valid as long as that pointer would be.
  *
  * Names given as std::string_view are compared as the plain lookups compare
- * them (ignoring ASCII case); a name of up to detail::NameString::localCapacity
- * bytes is made zero-terminated on the stack, without a heap copy.  A name
- * that holds a zero byte matches nothing (no stored name holds one).
+ * them (ignoring ASCII case); a name shorter than
+ * detail::NameString::localCapacity (512) bytes is made zero-terminated on the
+ * stack, without a heap copy.  A name that holds a zero byte matches nothing
+ * (no stored name holds one).
  *
  * This header needs C++17.
  */
@@ -34,7 +35,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -69,8 +69,8 @@ inline std::string_view view(const char* s) noexcept {
     return s ? std::string_view(s) : std::string_view();
 }
 
-// A name made zero-terminated for the plain lookups: on the stack up to
-// localCapacity bytes, on the heap beyond.  Null for a name that holds a zero
+// A name made zero-terminated for the plain lookups: on the stack when it is
+// shorter than localCapacity bytes, on the heap otherwise.  Null for a name that holds a zero
 // byte, and when memory runs out; the lookups then find nothing.
 class NameString {
 public:
