@@ -1,7 +1,9 @@
 // file_entry.cpp - parsing whole files: XMLNode::parseFile reads a file into
 // memory, turns wide-character contents into 8-bit text, skips a byte-order
-// mark and parses the text; XMLNode::openFileHelper also guesses and installs
-// the file's encoding and ends the process when the file cannot be parsed.
+// mark and parses the text; xmlparser::parseFile (xmlParser.hpp) does the
+// same to the text's last byte; XMLNode::openFileHelper also guesses and
+// installs the file's encoding and ends the process when the file cannot be
+// parsed.
 #include "internal.h"
 #include "parser/parse_buffer.h"
 
