@@ -73,8 +73,8 @@ install: build
 install-test: build
 	tests/install/install_test.sh $(BUILD_DIR)
 
-# `make amalgamate`: the drop-in form, dist/xmlParser.h (C++11) and
-# dist/xmlParser.cpp (C++17), generated from the sources.  Names that two
+# `make amalgamate`: the drop-in form, dist/xmlParser.h (C++11),
+# dist/xmlParser.hpp and dist/xmlParser.cpp (C++17), generated from the sources.  Names that two
 # source files keep local would meet in its one translation unit: each is
 # reported and renamed within its own file's part (AMALGAMATE_ARGS=--strict
 # fails instead).
@@ -158,7 +158,7 @@ bench-callgrind:
 # differs from that style.  FORMAT_PATHS narrows both to some directories.
 # clang-format is installed (Debian package) when missing.
 FORMAT_PATHS ?= .
-FORMAT_FILES = $(shell git ls-files -- $(FORMAT_PATHS) | grep -E '\.(cpp|h)$$')
+FORMAT_FILES = $(shell git ls-files -- $(FORMAT_PATHS) | grep -E '\.(cpp|h|hpp)$$')
 
 .PHONY: format format-check clang-format-dep
 

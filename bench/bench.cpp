@@ -30,7 +30,10 @@
 //                  with the same sizes in the same order, without the
 //                  parsing.  No parse that makes those calls can be faster;
 //
-// and the ratio of ours to each other library.  The build benchmark makes a
+// and the ratio of ours to each other library.  For ours it also times the
+// companion's streamed writing (xmlparser::write of the compact text to
+// /dev/null, in pieces of the default size) against createXMLString of the
+// same tree.  The build benchmark makes a
 // tree in the shape of records.xml of about a million elements through each
 // library's adders (build_plan.h) and releases it.  Every target of the
 // library is then listed with its ratio and whether it is met.
@@ -45,6 +48,7 @@
 #include "alloc_replay.h"
 #include "build_plan.h"
 #include "engines.h"
+#include "xmlParser.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -227,6 +231,42 @@ double measureBuild(const Engine& e, const BuildPlan& plan, int runs) {
     return median(times);
 }
 
+// Our compact write of the parsed document: createXMLString (the string's
+// release not timed) and the streamed write to /dev/null, median seconds
+// each; negative when the document does not parse or a write fails.
+struct StreamedWrite {
+    double stringSeconds = -1;
+    double streamSeconds = -1;
+};
+StreamedWrite measureStreamedWrite(const std::string& text, int runs) {
+    StreamedWrite w;
+    XMLResults results;
+    const XMLNode tree = XMLNode::parseString(text.c_str(), nullptr, &results);
+    std::FILE* null = std::fopen("/dev/null", "wb");
+    if (results.errorCode != errorNone || !null) {
+        if (null) std::fclose(null);
+        return w;
+    }
+    std::vector<double> strings, streams;
+    for (int i = 0; i < runs; i++) {
+        const double t0 = now();
+        char* s = tree.createXMLString(0);
+        const double t1 = now();
+        if (!s) break;
+        freeXMLString(s);
+        strings.push_back(t1 - t0);
+        const double t2 = now();
+        const XMLError e = xmlparser::write(tree, null, false);
+        const double t3 = now();
+        if (e != errorNone) break;
+        streams.push_back(t3 - t2);
+    }
+    std::fclose(null);
+    w.stringSeconds = median(strings);
+    w.streamSeconds = median(streams);
+    return w;
+}
+
 std::string cell(double value, const char* format) {
     if (value < 0) return "-";
     char buf[64];
@@ -398,6 +438,19 @@ int main(int argc, char** argv) {
                 targets.push_back(Target{"peak memory of a parse vs pugixml", name,
                                          times(ours.peakBytes), times(r.peakBytes), "",
                                          ours.peakBytes / r.peakBytes, 1.25, true});
+            }
+        }
+        if (haveOurs && o.write) {
+            const StreamedWrite w = measureStreamedWrite(text, o.runs);
+            if (w.stringSeconds > 0 && w.streamSeconds > 0) {
+                std::printf(
+                    "\nstreamed compact write (ours) to /dev/null: %.0f MB/s; "
+                    "createXMLString: %.0f MB/s\n",
+                    mbps(mb, w.streamSeconds), mbps(mb, w.stringSeconds));
+                targets.push_back(Target{"streamed write vs createXMLString", name,
+                                         cell(mbps(mb, w.streamSeconds), "%.0f MB/s"),
+                                         cell(mbps(mb, w.stringSeconds), "%.0f MB/s"), "",
+                                         w.stringSeconds / w.streamSeconds, 0.9, false});
             }
         }
         std::fflush(stdout);

@@ -195,8 +195,7 @@ const char* const kShortForeign[] = {"\xC3\xA9t\xC3\xA9",
                                      "\xE4\xB8\xAD\xE6\x96\x87",
                                      "\xE2\x82\xAC",
                                      "na\xC3\xAF",
-                                     "\xC3\xBC"
-                                     "ber",
+                                     "\xC3\xBC\x62\x65r",  // "über"
                                      "so",
                                      "et",
                                      "of",

@@ -2,7 +2,10 @@
 // every combination of the three flags (chosen by the input's first byte);
 // the tree is checked and written formatted and compact; a tree parsed
 // without any fault reads back from both texts as the same tree, and any
-// other one writes a compact text that reads back to the same text.
+// other one writes a compact text that reads back to the same text.  The
+// companion's streamed write gives the very bytes of each text, and its
+// length-delimited parse of the same bytes gives what parseString gives, or
+// an error at the first zero byte among them.
 #include <strings.h>
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include "output/output.h"
 #include "parser/parser.h"
 #include "tree_compare.h"
+#include "xmlParser.hpp"
 
 using namespace xml_internal;
 
@@ -144,7 +148,39 @@ void checkWritten(const XMLNode& tree, int format) {
     char* text = tree.createXMLString(format, &size);
     FUZZ_CHECK_MSG(text != nullptr, "createXMLString(%d) failed", format);
     FUZZ_CHECK(std::strlen(text) <= static_cast<size_t>(size));
+    std::string streamed;
+    const XMLError e = xmlparser::write(
+        tree,
+        [&](std::string_view piece) {
+            streamed.append(piece);
+            return piece.size() <= 3;
+        },
+        format != 0, 3);
+    FUZZ_CHECK_MSG(e == errorNone && streamed == std::string(text, static_cast<size_t>(size)),
+                   "streamed write (%d) differs:\n[%s]\n[%s]", format, text, streamed.c_str());
     freeXMLString(text);
+}
+
+// The companion's parse of the n bytes, zero bytes included, against the
+// plain parse of the text up to the first zero byte.
+void checkLengthDelimited(const uint8_t* bytes, size_t n, const XMLNode& tree,
+                          const XMLResults& plain) {
+    const std::string_view view(reinterpret_cast<const char*>(bytes), n);
+    XMLResults r;
+    r.line = r.column = -7;  // as the plain parse's, which a clean parse leaves alone
+    const XMLNode node = xmlparser::parse(view, nullptr, &r);
+    if (view.find('\0') != std::string_view::npos) {
+        FUZZ_CHECK_MSG(r.errorCode == errorUnexpectedToken && node.isEmpty() && r.line >= 1,
+                       "a zero byte gave code %d", r.errorCode);
+        return;
+    }
+    FUZZ_CHECK_MSG(
+        r.errorCode == plain.errorCode && r.line == plain.line && r.column == plain.column,
+        "code %d at %d:%d, parseString %d at %d:%d", r.errorCode, r.line, r.column, plain.errorCode,
+        plain.line, plain.column);
+    FUZZ_CHECK(node.isEmpty() == tree.isEmpty());
+    if (!tree.isEmpty())
+        FUZZ_CHECK_MSG(TreesEqual(node, tree), "%s", TreesEqual(node, tree).message());
 }
 
 }  // namespace
@@ -167,8 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool comparable = readsBack(tree);
     if (r.errorCode == errorNone && comparable) checkRoundTrip(tree);
+    checkLengthDelimited(data + 1, size - 1, tree, r);
 
     if (!tree.isEmpty()) {
+        checkWritten(tree, 0);
         checkWritten(tree, 1);
         int compactSize = 0;
         char* compact = tree.createXMLString(0, &compactSize);

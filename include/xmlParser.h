@@ -201,7 +201,7 @@ struct XMLPARSER_API XMLNode {
     /** @name Handle lifecycle */
     ///@{
     /** The empty node. */
-    XMLNode() : nodeData(0) {}
+    XMLNode() : nodeData(nullptr) {}
     /** A handle on the same node as `other` (the node's count grows by one). */
     XMLNode(const XMLNode& other);
     /** Releases the node held so far, then shares the node of `other`.
@@ -224,19 +224,19 @@ struct XMLPARSER_API XMLNode {
      * @return the only item of the document when it holds one, else a nameless
      *         node holding all of it; the empty node for codes 3 and above
      *         (a null string gives errorNoElements). */
-    static XMLNode parseString(const char* xmlString, const char* firstTag = 0,
-                               XMLResults* results = 0);
+    static XMLNode parseString(const char* xmlString, const char* firstTag = nullptr,
+                               XMLResults* results = nullptr);
     /** Reads a whole file (skipping a byte-order mark and converting text in
      * 32-bit wide characters to the locale's multibyte encoding) and parses it
      * as parseString does.  A file that cannot be opened gives
      * errorFileNotFound and the empty node. */
-    static XMLNode parseFile(const char* fileName, const char* firstTag = 0,
-                             XMLResults* results = 0);
+    static XMLNode parseFile(const char* fileName, const char* firstTag = nullptr,
+                             XMLResults* results = nullptr);
     /** Guesses the file's encoding, installs it with setGlobalOptions and
      * parses the file.  On any failure it prints one message on standard
      * output and ends the process with status 255; use it only where a
      * program cannot go on without its document. */
-    static XMLNode openFileHelper(const char* fileName, const char* firstTag = 0);
+    static XMLNode openFileHelper(const char* fileName, const char* firstTag = nullptr);
     /** The fixed message of a result code, a static string; "Unknown" for
      * values outside 0 to 20. */
     static const char* getError(XMLError code);
@@ -339,7 +339,7 @@ struct XMLPARSER_API XMLNode {
     ///@{
     /** The first child named `name` at or after `*iterator` (from 0 without
      * one); the empty node when there is none. */
-    XMLNode getChildNode(const char* name, int* iterator = 0) const;
+    XMLNode getChildNode(const char* name, int* iterator = nullptr) const;
     /** The `occurrence`-th child named `name` (from 0; a negative occurrence
      * selects the last); the empty node when there is none. */
     XMLNode getChildNode(const char* name, int occurrence) const;
@@ -347,7 +347,7 @@ struct XMLPARSER_API XMLNode {
     int nChildNode(const char* name) const;
     /** The value of the first attribute named `name` at or after `*iterator`
      * (from 0 without one); null when there is none or it has no value. */
-    const char* getAttribute(const char* name, int* iterator = 0) const;
+    const char* getAttribute(const char* name, int* iterator = nullptr) const;
     /** The value of the `occurrence`-th attribute named `name` (0 or a
      * negative occurrence selects the first); null when there is none. */
     const char* getAttribute(const char* name, int occurrence) const;
@@ -358,7 +358,8 @@ struct XMLPARSER_API XMLNode {
      * ignoring ASCII case, when one is given); the empty node when there is
      * none. */
     XMLNode getChildNodeWithAttribute(const char* childName, const char* attributeName,
-                                      const char* attributeValue = 0, int* iterator = 0) const;
+                                      const char* attributeValue = nullptr,
+                                      int* iterator = nullptr) const;
     /** Follows a path of child names cut at `separator`, taking the first
      * child of each name.  With `createMissing` set, missing children are
      * appended on the way and the deepest is returned.
@@ -438,11 +439,11 @@ struct XMLPARSER_API XMLNode {
      * @return the new record (valid until the node's next change); the address
      *         of emptyXMLClear on the empty node, for a null value or when
      *         memory runs out. */
-    XMLClear* addClear(const char* value, const char* openTag = 0, const char* closeTag = 0,
-                       int position = -1);
+    XMLClear* addClear(const char* value, const char* openTag = nullptr,
+                       const char* closeTag = nullptr, int position = -1);
     /** As addClear, taking ownership of the heap string `value`. */
-    XMLClear* addClear_WOSD(char* value, const char* openTag = 0, const char* closeTag = 0,
-                            int position = -1);
+    XMLClear* addClear_WOSD(char* value, const char* openTag = nullptr,
+                            const char* closeTag = nullptr, int position = -1);
     ///@}
 
     /** @name Updating
@@ -456,7 +457,8 @@ struct XMLPARSER_API XMLNode {
      * `index`; without such an attribute, appends one when a name is given.
      * @return the record; null on the empty node or without attribute and
      *         name. */
-    XMLAttribute* updateAttribute(const char* newValue, const char* newName = 0, int index = 0);
+    XMLAttribute* updateAttribute(const char* newValue, const char* newName = nullptr,
+                                  int index = 0);
     /** Sets the value (and, if `newName` is given, the name) of the first
      * attribute named `oldName`; without one, appends it under the new name or
      * a copy of the old one.
@@ -468,7 +470,7 @@ struct XMLPARSER_API XMLNode {
     XMLAttribute* updateAttribute(XMLAttribute* newRecord, XMLAttribute* oldRecord);
     /** As updateAttribute by index, taking ownership of `newValue` and
      * `newName`. */
-    XMLAttribute* updateAttribute_WOSD(char* newValue, char* newName = 0, int index = 0);
+    XMLAttribute* updateAttribute_WOSD(char* newValue, char* newName = nullptr, int index = 0);
     /** As updateAttribute by old name, taking ownership of `newValue` and
      * `newName`. */
     XMLAttribute* updateAttribute_WOSD(char* newValue, char* newName, const char* oldName);
@@ -543,12 +545,13 @@ struct XMLPARSER_API XMLNode {
      * @param size if given, receives the length (0 on failure).
      * @return a new heap string that the caller releases with freeXMLString;
      *         null for the empty node or when memory runs out. */
-    char* createXMLString(int format = 1, int* size = 0) const;
+    char* createXMLString(int format = 1, int* size = nullptr) const;
     /** Writes the node to a file, with a UTF-8 byte-order mark in UTF-8 mode
      * and an XML declaration line (naming `encoding`, "ISO-8859-1" by default)
      * unless the node starts with a declaration.
      * @return errorNone, errorCannotOpenWriteFile or errorCannotWriteFile. */
-    XMLError writeToFile(const char* fileName, const char* encoding = 0, char format = 1) const;
+    XMLError writeToFile(const char* fileName, const char* encoding = nullptr,
+                         char format = 1) const;
     ///@}
 
     /** The empty node; never written by the library. */
@@ -645,7 +648,7 @@ XMLPARSER_API char xmltob(const char* text, char defaultValue = 0);
  * A tool cannot be copied (two copies would own one buffer). */
 struct XMLPARSER_API ToXMLStringTool {
     /** A tool without buffer. */
-    ToXMLStringTool() : buffer(0), capacity(0) {}
+    ToXMLStringTool() : buffer(nullptr), capacity(0) {}
     /** Releases the buffer. */
     ~ToXMLStringTool();
     ToXMLStringTool(const ToXMLStringTool&) = delete;             ///< Not copyable.
@@ -686,7 +689,7 @@ extern XMLPARSER_API const char* base64EncodeTable;
  * `*error` (when given) to errorNone.  A tool cannot be copied. */
 struct XMLPARSER_API XMLParserBase64Tool {
     /** A tool without buffer. */
-    XMLParserBase64Tool() : buffer(0), capacity(0) {}
+    XMLParserBase64Tool() : buffer(nullptr), capacity(0) {}
     /** Releases the buffer. */
     ~XMLParserBase64Tool();
     XMLParserBase64Tool(const XMLParserBase64Tool&) = delete;             ///< Not copyable.
@@ -705,20 +708,20 @@ struct XMLPARSER_API XMLParserBase64Tool {
      * @return 0 for empty text or text of white space only; 0 with
      *         errorBase64IllegalCharacter for a character outside the alphabet;
      *         warningBase64DataSize when the digits do not come in groups of 4. */
-    static int decodeSize(const char* text, XMLError* error = 0);
+    static int decodeSize(const char* text, XMLError* error = nullptr);
     /** Decodes `text` into the caller's buffer of `outputLength` bytes.
      * @return 0 on failure (errorBase64IllegalCharacter,
      *         errorBase64OutputTooSmall); 1 when the text ended early
      *         (warningBase64Truncated; the bytes so far are written); 2 on clean
      *         completion. */
     static unsigned char decode(const char* text, unsigned char* output, int outputLength,
-                                XMLError* error = 0);
+                                XMLError* error = nullptr);
     /** Decodes `text` into the tool's buffer (not zero-terminated).
      * @param text the Base64 text, zero-terminated.
      * @param size if given, receives decodeSize's result.
      * @param error if given, receives the code, as for the static decode.
      * @return the bytes; null for text that holds no data or fails to decode. */
-    unsigned char* decode(const char* text, int* size = 0, XMLError* error = 0);
+    unsigned char* decode(const char* text, int* size = nullptr, XMLError* error = nullptr);
     /** Makes the buffer hold at least `size` bytes; it never shrinks. */
     void alloc(int size);
 

@@ -6,6 +6,7 @@
 #include "output/output.h"
 #include "xmlParser.h"
 #include "model/walk.h"
+#include "xmlParser.hpp"
 
 using namespace xml_internal;
 
@@ -319,6 +320,170 @@ struct GrowingSink {
     }
 };
 
+// Writes into a buffer of fixed size whose bytes go to the caller's function
+// in pieces of at most `pieceSize` bytes each time it fills, so the text is
+// never whole in memory.  Names, values and texts longer than the room left
+// pass through the buffer a part at a time; an escaped text is cut only where
+// a character starts, so each part escapes as it would within the whole.
+// The last byte written stays in the buffer until more is written (a flush
+// keeps it back), so dropLast can always take it back.  Once the function
+// refuses a piece the sink has stopped, and what follows is thrown away.
+// `length` counts the bytes in the buffer, not the text: for this sink only
+// whether the walk's result is negative tells anything.
+struct StreamingSink {
+    // The buffer holds at least this much (more for larger pieces), so that
+    // short pieces are still handed on from one large buffer.
+    static constexpr size_t leastCapacity = size_t(64) << 10;
+    // Room below this is handed on before a long text is escaped into it.
+    static constexpr size_t leastEscapeRoom = 4096;
+
+    char* out = nullptr;
+    size_t length = 0;
+    size_t capacity = 0;
+    bool failed = false;
+    const unsigned char* classes;
+    size_t longestEntity;
+    xmlparser::detail::WritePiece write;
+    void* context;
+    size_t pieceSize;
+
+    StreamingSink(const unsigned char* c, xmlparser::detail::WritePiece w, void* x, size_t piece)
+        : classes(c),
+          longestEntity(GrowingSink::longestEntityLength()),
+          write(w),
+          context(x),
+          pieceSize(piece) {}
+    StreamingSink(const StreamingSink&) = delete;
+    StreamingSink& operator=(const StreamingSink&) = delete;
+    ~StreamingSink() { std::free(out); }
+
+    // Allocates the buffer; false when memory runs out.
+    bool start() {
+        const size_t wanted = pieceSize > leastCapacity ? pieceSize : leastCapacity;
+        if (wanted == SIZE_MAX) return false;
+        out = static_cast<char*>(std::malloc(wanted + 1));
+        capacity = out ? wanted + 1 : 0;
+        return out != nullptr;
+    }
+
+    size_t room() const { return capacity - length; }
+
+    // Hands the first n bytes of the buffer on, in pieces.
+    bool deliver(size_t n) {
+        for (size_t at = 0; at < n;) {
+            const size_t k = n - at < pieceSize ? n - at : pieceSize;
+            if (!write(context, out + at, k)) {
+                failed = true;
+                return false;
+            }
+            at += k;
+        }
+        return true;
+    }
+
+    // Makes room by handing on all but the last byte.  Once stopped, the
+    // buffer is emptied instead.
+    [[gnu::noinline]] void flush() {
+        if (!failed && length > 1 && deliver(length - 1)) {
+            out[0] = out[length - 1];
+            length = 1;
+        } else if (failed) {
+            length = 0;
+        }
+    }
+
+    // Hands on the rest once the walk is done; false when the text did not
+    // all go.
+    bool finish() {
+        if (failed || !deliver(length)) return false;
+        length = 0;
+        return true;
+    }
+
+    bool reserve(size_t n) {
+        if (room() < n && n < capacity) flush();
+        return !failed;
+    }
+    bool reserveEscaped(size_t, const char*, size_t) { return !failed; }
+
+    void put(const char* s, size_t n) {
+        if (n <= room()) {
+            copyBytes(out + length, s, n);
+            length += n;
+            return;
+        }
+        putLong(s, n);
+    }
+    [[gnu::noinline]] void putLong(const char* s, size_t n) {
+        while (n > 0) {
+            if (room() == 0) flush();
+            const size_t k = n < room() ? n : room();
+            std::memcpy(out + length, s, k);
+            length += k;
+            s += k;
+            n -= k;
+        }
+    }
+    void put(char c) {
+        if (room() == 0) flush();
+        out[length++] = c;
+    }
+    void tabs(int n) {
+        size_t left = n > 0 ? static_cast<size_t>(n) : 0;
+        while (left > 0) {
+            if (room() == 0) flush();
+            const size_t k = left < room() ? left : room();
+            std::memset(out + length, '\t', k);
+            length += k;
+            left -= k;
+        }
+    }
+    void escaped(const char* s, size_t n) {
+        if (n <= GrowingSink::shortString && n * longestEntity <= room()) {
+            length += escapeKnownLength<true>(classes, s, n, out + length);
+            return;
+        }
+        escapedLong(s, n);
+    }
+    // Each part is as long as the room left takes at the longest escaping,
+    // cut back to where a character starts (walkToCharacter gives at most
+    // three bytes past the point it is asked about).
+    [[gnu::noinline]] void escapedLong(const char* s, size_t n) {
+        const char* const end = s + n;
+        while (s < end) {
+            if (room() < leastEscapeRoom) flush();
+            const size_t take = room() / longestEntity;
+            const char* cut = end;
+            if (take < static_cast<size_t>(end - s))
+                cut = walkToCharacter(XML_ByteTable, s, s + (take - 3));
+            length +=
+                escapeKnownLength<true>(classes, s, static_cast<size_t>(cut - s), out + length);
+            s = cut;
+        }
+    }
+    void escaped(const char* s) { escaped(s, std::strlen(s)); }
+    void dropLast() {
+        if (length) length--;
+    }
+    bool stopped() const { return failed; }
+
+    // A tag's writes go straight to the sink.
+    struct Span {
+        StreamingSink& sink;
+        explicit Span(StreamingSink& s) : sink(s) {}
+        Span(const Span&) = delete;
+        Span& operator=(const Span&) = delete;
+        bool reserve(size_t n) { return sink.reserve(n); }
+        bool reserveEscaped(size_t f, const char* s, size_t n) {
+            return sink.reserveEscaped(f, s, n);
+        }
+        void put(const char* s, size_t n) { sink.put(s, n); }
+        void put(char c) { sink.put(c); }
+        void escaped(const char* s, size_t n) { sink.escaped(s, n); }
+        void dropLast() { sink.dropLast(); }
+    };
+};
+
 // The walk chases pointers from each node record to its arrays and strings,
 // which lie apart on the heap; asking for them all at once lets their loads
 // overlap instead of waiting for each in turn.  A prefetch never faults, so
@@ -534,4 +699,21 @@ char* XMLNode::createXMLString(int format, int* size) const {
     char* text = sink.release();
     if (size) *size = static_cast<int>(length);
     return text;
+}
+
+// The text handed to the caller's function piece by piece as the walk writes
+// it (see StreamingSink): the bytes of createXMLString, without the INT_MAX
+// limit that a string has.
+XMLError xmlparser::detail::writeStream(const XMLNode& node, int format, WritePiece write,
+                                        void* context, size_t pieceSize) noexcept {
+    NodeData* d = NodeAccess::data(node);
+    if (!d) return errorNone;
+    if (!write) return errorCannotWriteFile;
+    const int level = (dropWhiteSpace && format) ? 0 : -1;
+    StreamingSink sink(activeEscapeClasses(), write, context,
+                       pieceSize ? pieceSize : defaultPieceSize);
+    if (!sink.start()) return errorCannotWriteFile;
+    WriteFrameStack stack;
+    if (walk(sink, d, level, stack) < 0 || !sink.finish()) return errorCannotWriteFile;
+    return errorNone;
 }

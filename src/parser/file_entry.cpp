@@ -1,8 +1,11 @@
 // file_entry.cpp - parsing whole files: XMLNode::parseFile reads a file into
 // memory, turns wide-character contents into 8-bit text, skips a byte-order
-// mark and parses the text; XMLNode::openFileHelper also guesses and installs
-// the file's encoding and ends the process when the file cannot be parsed.
+// mark and parses the text; xmlparser::parseFile (xmlParser.hpp) does the
+// same to the text's last byte; XMLNode::openFileHelper also guesses and
+// installs the file's encoding and ends the process when the file cannot be
+// parsed.
 #include "base/characters.h"
+#include "parser/parse_buffer.h"
 #include "parser/parser.h"
 #include "xmlParser.h"
 
@@ -10,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "xmlParser.hpp"
 
 using namespace xml_internal;
 
@@ -126,33 +131,56 @@ char* convertWideText(char* buffer, size_t length) {
 
 }  // namespace
 
-XMLNode XMLNode::parseFile(const char* fileName, const char* firstTag, XMLResults* results) {
+namespace {
+
+// The file entry points share this: the file read whole, wide characters
+// converted, a UTF-8 byte-order mark skipped.  With `wholeLength` an 8-bit
+// text is parsed to its last byte (parseTerminated: a zero byte in it is
+// reported); else it ends at its first zero byte, as parseString reads it.
+XMLNode parseFileText(const char* fileName, const char* firstTag, XMLResults* results,
+                      bool wholeLength) {
     if (results) {
         results->line = 0;
         results->column = 0;
     }
     size_t length = 0;
     char* buffer = readWholeFile(fileName, results, &length);
-    if (!buffer) return emptyXMLNode;
+    if (!buffer) return XMLNode::emptyXMLNode;
 
     const char* text = buffer;
+    bool wide = false;
     if (guessWideCharChars) {
         if (myIsTextWideChar(buffer, static_cast<int>(length))) {
             buffer = convertWideText(buffer, length);
             text = buffer;
+            wide = true;
         } else if (length >= 3 && static_cast<unsigned char>(buffer[0]) == 0xEF &&
                    static_cast<unsigned char>(buffer[1]) == 0xBB &&
                    static_cast<unsigned char>(buffer[2]) == 0xBF) {
             text = buffer + 3;
+            length -= 3;
         }
     }
     if (!buffer) {
         setCode(results, errorCharConversion);
-        return emptyXMLNode;
+        return XMLNode::emptyXMLNode;
     }
-    XMLNode node = parseString(text, firstTag, results);
+    // The file buffer ends with zero bytes, so the text is zero-terminated.
+    XMLNode node = wholeLength && !wide ? parseTerminated(text, length, firstTag, results)
+                                        : XMLNode::parseString(text, firstTag, results);
     std::free(buffer);
     return node;
+}
+
+}  // namespace
+
+XMLNode XMLNode::parseFile(const char* fileName, const char* firstTag, XMLResults* results) {
+    return parseFileText(fileName, firstTag, results, false);
+}
+
+XMLNode xmlparser::detail::parseWholeFile(const char* fileName, const char* firstTag,
+                                          XMLResults* results) noexcept {
+    return parseFileText(fileName, firstTag, results, true);
 }
 
 XMLNode XMLNode::openFileHelper(const char* fileName, const char* firstTag) {

@@ -3,6 +3,7 @@
 // line and column.
 #include "base/characters.h"
 #include "model/node_data.h"
+#include "parser/parse_buffer.h"
 #include "parser/parser.h"
 #include "xmlParser.h"
 
@@ -19,8 +20,10 @@ void report(XMLResults* results, XMLError code, int line, int column) {
     results->column = column;
 }
 
+}  // namespace
+
 // Line and column (both from 1, in characters) of the byte offset `position`.
-void lineAndColumn(const char* text, int position, int* line, int* column) {
+void xml_internal::lineAndColumn(const char* text, int position, int* line, int* column) {
     const unsigned char* const table = XML_ByteTable;
     const char* p = text;
     const char* const end = text + position;
@@ -40,8 +43,6 @@ void lineAndColumn(const char* text, int position, int* line, int* column) {
     *line = l;
     *column = c;
 }
-
-}  // namespace
 
 // Out of memory anywhere in a parse gives errorNoXMLData with line 0 and
 // column 0 and the empty node (the partial tree is released); the parse

@@ -2,7 +2,8 @@
 // is refused with errorNoXMLData at line 0, column 0, while one just below
 // the limit parses; a tree whose text would exceed INT_MAX bytes gives no
 // string (null, size 0) and a write error for files; Base64 sizes that would
-// overflow are refused.  These probes need gigabytes: each one is skipped
+// overflow are refused.  A gigabyte of text streamed out holds no more than
+// the writer's buffer beside the tree.  These probes need gigabytes: each one is skipped
 // with a message when the machine has too little memory available, and the
 // sanitizer build skips them all (they would take minutes there).
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include "sanitized.h"
 #include "xmlParser.h"
+#include "xmlParser.hpp"
 
 
 namespace {
@@ -172,6 +174,63 @@ TEST(Giant, Base64SizesThatWouldOverflow) {
     int size = -1;
     EXPECT_EQ(tool.decode(text.p, &size, &error), nullptr);
     EXPECT_EQ(size, 0);
+}
+
+// A field of /proc/self/status, in bytes (0 when missing).
+unsigned long long statusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    unsigned long long kb = 0;
+    while (in >> key) {
+        if (key == field) {
+            in >> kb;
+            return kb * 1024;
+        }
+        in.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// Resets the peak resident size (VmHWM) to the current one.
+bool resetPeakResidentSize() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+TEST(Giant, StreamedWriteOfAGigabyteHoldsOnlyItsBuffer) {
+    SKIP_UNLESS_GIANT_OK(3);
+    // A million elements of a kilobyte of text each, one escape in each.
+    const size_t elements = size_t(1) << 20;
+    std::string text(1024, 'x');
+    text[512] = '&';
+    XMLNode root = XMLNode::createXMLTopNode("r");
+    for (size_t i = 0; i < elements; i++)
+        ASSERT_NE(root.addChild("e").addText(text.c_str()), nullptr);
+    const unsigned long long expected = 7 + elements * (7 + text.size() + 4);  // "&" is "&amp;"
+
+    std::FILE* null = std::fopen("/dev/null", "wb");
+    ASSERT_NE(null, nullptr);
+    if (!resetPeakResidentSize()) GTEST_SKIP() << "cannot reset the peak resident size";
+    const unsigned long long before = statusBytes("VmRSS:");
+    unsigned long long written = 0;
+    const XMLError e = xmlparser::write(
+        root,
+        [&](std::string_view piece) {
+            written += piece.size();
+            return std::fwrite(piece.data(), 1, piece.size(), null) == piece.size();
+        },
+        false);
+    const unsigned long long peak = statusBytes("VmHWM:");
+    std::fclose(null);
+    EXPECT_EQ(e, errorNone);
+    EXPECT_EQ(written, expected);
+    EXPECT_GE(written, 1ull << 30);
+    // The writer's buffer and stack and the C library's: a few megabytes.
+    EXPECT_LE(peak, before + (8ull << 20)) << "resident before " << before << ", peak " << peak;
+    RecordProperty("residentBeforeBytes", std::to_string(before));
+    RecordProperty("peakDuringWriteBytes", std::to_string(peak));
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// parse_buffer.cpp - parsing text of a known length, which may hold any
+// byte: the entry point behind xmlparser::parse (xmlParser.hpp).  The parser
+// reads zero-terminated text, so the bytes are copied once with a zero byte
+// after them; a zero byte among them would silently end the text early, so
+// it is reported instead.
+#include "parser/parse_buffer.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "xmlParser.hpp"
+
+using namespace xml_internal;
+
+namespace {
+
+// The code for a zero byte inside length-delimited text: no XML text holds
+// one, and like any byte the grammar does not allow there it is reported
+// where it stands.
+constexpr XMLError zeroByteError = errorUnexpectedToken;
+
+void fillResults(XMLResults* results, XMLError code, int line, int column) {
+    if (!results) return;
+    results->errorCode = code;
+    results->line = line;
+    results->column = column;
+}
+
+}  // namespace
+
+XMLNode xml_internal::parseTerminated(const char* text, size_t length, const char* firstTag,
+                                      XMLResults* results) {
+    if (length >= static_cast<size_t>(INT_MAX)) {
+        fillResults(results, errorNoXMLData, 0, 0);  // as parseString refuses it
+        return XMLNode();
+    }
+    if (const void* zero = std::memchr(text, 0, length)) {
+        int line, column;
+        lineAndColumn(text, static_cast<int>(static_cast<const char*>(zero) - text), &line,
+                      &column);
+        fillResults(results, zeroByteError, line, column);
+        return XMLNode();
+    }
+    return XMLNode::parseString(text, firstTag, results);
+}
+
+// The one copy: the bytes and a zero byte after them.  A text too long to
+// parse is refused before anything is copied.
+XMLNode xmlparser::detail::parseBuffer(const char* text, size_t length, const char* firstTag,
+                                       XMLResults* results) noexcept {
+    if (length == 0) return XMLNode::parseString("", firstTag, results);
+    if (length >= static_cast<size_t>(INT_MAX))
+        return parseTerminated(text, length, firstTag, results);
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (!copy) {
+        fillResults(results, errorNoXMLData, 0, 0);  // memory ran out, as in a parse
+        return XMLNode();
+    }
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    XMLNode node = parseTerminated(copy, length, firstTag, results);
+    std::free(copy);
+    return node;
+}
