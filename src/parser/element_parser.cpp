@@ -26,7 +26,7 @@ public:
     // the open elements are frames of the builder, so nesting costs no
     // stack.  Returns 1 when that element closes and 0 when the parse ends
     // otherwise, and writes every element before it returns.
-    int run();
+    int run(size_t length);
 
 private:
     // What a construct leaves the parser to do next.
@@ -96,9 +96,8 @@ private:
     int attrLength_ = 0;
 };
 
-int ElementParser::run() {
+int ElementParser::run(size_t length) {
     const char* const origin = x_->document + x_->index;
-    const size_t length = std::strlen(origin);
     XMLPARSER_ASSERT(length <= static_cast<size_t>(INT32_MAX));
     text_ = builder_.copyText(origin, length);
     textEnd_ = text_ + length;
@@ -378,10 +377,15 @@ int ElementParser::closeCurrent() {
 
 }  // namespace
 
+int parseElements(XML* state, NodeData* base, size_t length) {
+    if (!base) return 0;
+    ElementParser parser(state, base);
+    return parser.run(length);
+}
+
 }  // namespace xml_internal
 
 int XMLNode::ParseXMLElement(void* state) {
-    if (!nodeData) return 0;
-    xml_internal::ElementParser parser(static_cast<xml_internal::XML*>(state), nodeData);
-    return parser.run();
+    xml_internal::XML* const x = static_cast<xml_internal::XML*>(state);
+    return xml_internal::parseElements(x, nodeData, std::strlen(x->document + x->index));
 }

@@ -1,8 +1,7 @@
 // parse_buffer.cpp - parsing text of a known length, which may hold any
-// byte: the entry point behind xmlparser::parse (xmlParser.hpp).  The parser
-// reads zero-terminated text, so the bytes are copied once with a zero byte
-// after them; a zero byte among them would silently end the text early, so
-// it is reported instead.
+// byte: the entry point behind xmlparser::parse (xmlParser.hpp).  The element
+// parser copies the bytes once, as it copies every text; a zero byte among
+// them would silently end the text early, so it is reported instead.
 #include "parser/parse_buffer.h"
 
 #include <climits>
@@ -42,24 +41,12 @@ XMLNode xml_internal::parseTerminated(const char* text, size_t length, const cha
         fillResults(results, zeroByteError, line, column);
         return XMLNode();
     }
-    return XMLNode::parseString(text, firstTag, results);
+    return parseText(text, length, firstTag, results);
 }
 
-// The one copy: the bytes and a zero byte after them.  A text too long to
-// parse is refused before anything is copied.
+// The element parser makes the one copy, into the text the tree keeps.
 XMLNode xmlparser::detail::parseBuffer(const char* text, size_t length, const char* firstTag,
                                        XMLResults* results) noexcept {
     if (length == 0) return XMLNode::parseString("", firstTag, results);
-    if (length >= static_cast<size_t>(INT_MAX))
-        return parseTerminated(text, length, firstTag, results);
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (!copy) {
-        fillResults(results, errorNoXMLData, 0, 0);  // memory ran out, as in a parse
-        return XMLNode();
-    }
-    std::memcpy(copy, text, length);
-    copy[length] = 0;
-    XMLNode node = parseTerminated(copy, length, firstTag, results);
-    std::free(copy);
-    return node;
+    return parseTerminated(text, length, firstTag, results);
 }

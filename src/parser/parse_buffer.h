@@ -9,11 +9,15 @@
 
 namespace xml_internal {
 
-// Parses the `length` bytes at `text`, which are followed by a zero byte
-// (text[length] == 0), as XMLNode::parseString parses them, without copying
-// them; a zero byte before text[length] is reported as an error at its line
-// and column instead of ending the text there.
+// Parses the `length` bytes at `text` as XMLNode::parseString parses them,
+// copying them once; a zero byte among them is reported as an error at its
+// line and column instead of ending the text there.
 XMLNode parseTerminated(const char* text, size_t length, const char* firstTag, XMLResults* results);
+
+// Parses the `length` bytes at `text` (which need not be followed by a zero
+// byte, and hold none) as XMLNode::parseString parses a text of that length:
+// the element parser copies them once, into the text the tree keeps.
+XMLNode parseText(const char* text, size_t length, const char* firstTag, XMLResults* results);
 
 // Line and column (both from 1, in characters of the active encoding) of the
 // byte offset `position` of the text, as parse results give them

@@ -37,33 +37,20 @@ void xml_internal::lineAndColumn(const char* text, int position, int* line, int*
         } else {
             if (b == 0) break;
             c++;
-            p = b < 0x80 ? p + 1 : stepCharacter(table, p);
+            // A character cut by the position ends the walk: its bytes
+            // beyond it are not read (the text may end there).
+            const ptrdiff_t n = b < 0x80 ? 1 : table[b];
+            p += n <= end - p ? n : end - p;
         }
     }
     *line = l;
     *column = c;
 }
 
-// Out of memory anywhere in a parse gives errorNoXMLData with line 0 and
-// column 0 and the empty node (the partial tree is released); the parse
-// itself raises that code for nothing else.  A text of INT_MAX bytes or more
-// does not fit the 32-bit offsets of the parser state: it is refused up front
-// with the same code, line 0 and column 0.
-XMLNode XMLNode::parseString(const char* text, const char* firstTag, XMLResults* results) {
-    if (!text) {
-        report(results, errorNoElements, 0, 0);
-        return emptyXMLNode;
-    }
-    if (!std::memchr(text, 0, static_cast<size_t>(INT_MAX))) {
-        report(results, errorNoXMLData, 0, 0);
-        return XMLNode();
-    }
-    XMLNode top(nullptr, nullptr, 0);
-    if (!top.nodeData) {
-        report(results, errorNoXMLData, 0, 0);
-        return XMLNode();
-    }
+namespace {
 
+// A parser state at the start of `text`, for the top node.
+XML startState(const char* text) {
     XML x;
     x.document = text;
     x.pendingText = text;
@@ -73,14 +60,20 @@ XMLNode XMLNode::parseString(const char* text, const char* firstTag, XMLResults*
     x.pendingEndTag = nullptr;
     x.pendingEndTagLength = 0;
     x.atTopLevel = 1;
-    top.ParseXMLElement(&x);
+    return x;
+}
 
+// After the element parser ran on the top node `top` over `text`: the node
+// to return, and the results.
+XMLNode parsed(const XMLNode& top, const XML& x, const char* text, const char* firstTag,
+               XMLResults* results) {
+    const NodeData* const t = NodeAccess::data(top);
     XMLError code = x.error;
     if (code == errorNoXMLData) {
         report(results, code, 0, 0);
         return XMLNode();  // `top` releases the partial tree
     }
-    if (top.nodeData->childCount == 0) code = warningNoXMLTagFound;
+    if (t->childCount == 0) code = warningNoXMLTagFound;
     if (code >= errorNoXMLData) {
         int line, column;
         lineAndColumn(text, x.index, &line, &column);
@@ -89,14 +82,15 @@ XMLNode XMLNode::parseString(const char* text, const char* firstTag, XMLResults*
     }
 
     XMLNode result = top;
-    if (top.nodeData->childCount == 1 && top.nElement() == 1) result = top.getChildNode(0);
+    if (t->childCount == 1 && top.nElement() == 1) result = top.getChildNode(0);
 
     if (firstTag && *firstTag) {
-        const char* name = result.nodeData->name;
+        const NodeData* const r = NodeAccess::data(result);
+        const char* name = r->name;
         if (!name || strcasecmp(name, firstTag) != 0) {
             XMLNode found;
-            for (int i = 0; i < result.nodeData->childCount; i++) {
-                const char* childName = result.nodeData->children[i]->name;
+            for (int i = 0; i < r->childCount; i++) {
+                const char* childName = r->children[i]->name;
                 if (childName && strcasecmp(childName, firstTag) == 0) {
                     found = result.getChildNode(i);
                     break;
@@ -118,4 +112,46 @@ XMLNode XMLNode::parseString(const char* text, const char* firstTag, XMLResults*
         }
     }
     return result;
+}
+
+}  // namespace
+
+// Out of memory anywhere in a parse gives errorNoXMLData with line 0 and
+// column 0 and the empty node (the partial tree is released); the parse
+// itself raises that code for nothing else.  A text of INT_MAX bytes or more
+// does not fit the 32-bit offsets of the parser state: it is refused up front
+// with the same code, line 0 and column 0.
+XMLNode XMLNode::parseString(const char* text, const char* firstTag, XMLResults* results) {
+    if (!text) {
+        report(results, errorNoElements, 0, 0);
+        return emptyXMLNode;
+    }
+    if (!std::memchr(text, 0, static_cast<size_t>(INT_MAX))) {
+        report(results, errorNoXMLData, 0, 0);
+        return XMLNode();
+    }
+    XMLNode top(nullptr, nullptr, 0);
+    if (!top.nodeData) {
+        report(results, errorNoXMLData, 0, 0);
+        return XMLNode();
+    }
+    XML x = startState(text);
+    top.ParseXMLElement(&x);
+    return parsed(top, x, text, firstTag, results);
+}
+
+XMLNode xml_internal::parseText(const char* text, size_t length, const char* firstTag,
+                                XMLResults* results) {
+    if (length >= static_cast<size_t>(INT_MAX)) {
+        report(results, errorNoXMLData, 0, 0);
+        return XMLNode();
+    }
+    XMLNode top = XMLNode::createXMLTopNode(nullptr);
+    if (top.isEmpty()) {
+        report(results, errorNoXMLData, 0, 0);
+        return XMLNode();
+    }
+    XML x = startState(text);
+    parseElements(&x, NodeAccess::data(top), length);
+    return parsed(top, x, text, firstTag, results);
 }

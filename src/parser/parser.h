@@ -59,6 +59,11 @@ bool findClearTagEnd(const char* s, const ClearTagRow* row, ClearTagEnd* found);
 // 0 when the stored tag name stands as a whole name at `text`, else 1.
 char myTagCompare(const char* name, const char* text);
 
+// Runs the element parser on `base` over the `length` bytes of the state's
+// document from its index (they need not be followed by a zero byte):
+// XMLNode::ParseXMLElement with the text's length given.
+int parseElements(XML* state, XMLNode::XMLNodeDataTag* base, size_t length);
+
 // Reads the next token at state->index: writes its type and (except for a
 // clear tag) its length, and moves state->index past it.  Never moves past
 // the terminating zero byte.

@@ -91,6 +91,32 @@ TEST(CompanionParse, MemoryRunningOutForTheCopyIsReportedAsInAParse) {
     EXPECT_EQ(scope.live(), 0);
 }
 
+// The text is copied once, by the parser into the text the tree keeps, as
+// parseString copies it: a text without a zero byte after it costs the same
+// allocations as parseString of the same bytes.
+TEST(CompanionParse, CopiesTheTextNoMoreThanParseString) {
+    const std::string text = "<r a='1'>" + std::string(100000, 'x') + "</r>";
+    long long terminated, delimited;
+    long terminatedCalls, delimitedCalls;
+    {
+        alloc_hook::Scope scope;
+        XMLNode n = XMLNode::parseString(text.c_str());
+        terminated = scope.liveBytes();
+        terminatedCalls = scope.calls();
+    }
+    {
+        // The view ends before the string's own zero byte.
+        const std::string longer = text + "<tail/>";
+        alloc_hook::Scope scope;
+        XMLNode n = xmlparser::parse(std::string_view(longer).substr(0, text.size()));
+        delimited = scope.liveBytes();
+        delimitedCalls = scope.calls();
+    }
+    if (terminatedCalls == 0) GTEST_SKIP() << "allocation hook not linked into the library";
+    EXPECT_EQ(delimitedCalls, terminatedCalls);
+    EXPECT_EQ(delimited, terminated);
+}
+
 class CompanionParseFile : public SettingsGuard {
 protected:
     void SetUp() override {
