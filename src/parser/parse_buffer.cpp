@@ -19,26 +19,19 @@ namespace {
 // where it stands.
 constexpr XMLError zeroByteError = errorUnexpectedToken;
 
-void fillResults(XMLResults* results, XMLError code, int line, int column) {
-    if (!results) return;
-    results->errorCode = code;
-    results->line = line;
-    results->column = column;
-}
-
 }  // namespace
 
 XMLNode xml_internal::parseTerminated(const char* text, size_t length, const char* firstTag,
                                       XMLResults* results) {
     if (length >= static_cast<size_t>(INT_MAX)) {
-        fillResults(results, errorNoXMLData, 0, 0);  // as parseString refuses it
+        reportResults(results, errorNoXMLData, 0, 0);  // as parseString refuses it
         return XMLNode();
     }
     if (const void* zero = std::memchr(text, 0, length)) {
         int line, column;
         lineAndColumn(text, static_cast<int>(static_cast<const char*>(zero) - text), &line,
                       &column);
-        fillResults(results, zeroByteError, line, column);
+        reportResults(results, zeroByteError, line, column);
         return XMLNode();
     }
     return parseText(text, length, firstTag, results);

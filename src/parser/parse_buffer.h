@@ -19,6 +19,9 @@ XMLNode parseTerminated(const char* text, size_t length, const char* firstTag, X
 // the element parser copies them once, into the text the tree keeps.
 XMLNode parseText(const char* text, size_t length, const char* firstTag, XMLResults* results);
 
+// Fills the results record, when there is one.
+void reportResults(XMLResults* results, XMLError code, int line, int column);
+
 // Line and column (both from 1, in characters of the active encoding) of the
 // byte offset `position` of the text, as parse results give them
 // (parse_string.cpp).

@@ -11,16 +11,12 @@
 
 using namespace xml_internal;
 
-namespace {
-
-void report(XMLResults* results, XMLError code, int line, int column) {
+void xml_internal::reportResults(XMLResults* results, XMLError code, int line, int column) {
     if (!results) return;
     results->errorCode = code;
     results->line = line;
     results->column = column;
 }
-
-}  // namespace
 
 // Line and column (both from 1, in characters) of the byte offset `position`.
 void xml_internal::lineAndColumn(const char* text, int position, int* line, int* column) {
@@ -70,14 +66,14 @@ XMLNode parsed(const XMLNode& top, const XML& x, const char* text, const char* f
     const NodeData* const t = NodeAccess::data(top);
     XMLError code = x.error;
     if (code == errorNoXMLData) {
-        report(results, code, 0, 0);
+        reportResults(results, code, 0, 0);
         return XMLNode();  // `top` releases the partial tree
     }
     if (t->childCount == 0) code = warningNoXMLTagFound;
     if (code >= errorNoXMLData) {
         int line, column;
         lineAndColumn(text, x.index, &line, &column);
-        report(results, code, line, column);
+        reportResults(results, code, line, column);
         return XMLNode();
     }
 
@@ -97,7 +93,7 @@ XMLNode parsed(const XMLNode& top, const XML& x, const char* text, const char* f
                 }
             }
             if (found.isEmpty()) {
-                report(results, errorFirstTagNotFound, 0, 0);
+                reportResults(results, errorFirstTagNotFound, 0, 0);
                 return XMLNode();
             }
             result = found;
@@ -123,16 +119,16 @@ XMLNode parsed(const XMLNode& top, const XML& x, const char* text, const char* f
 // with the same code, line 0 and column 0.
 XMLNode XMLNode::parseString(const char* text, const char* firstTag, XMLResults* results) {
     if (!text) {
-        report(results, errorNoElements, 0, 0);
+        reportResults(results, errorNoElements, 0, 0);
         return emptyXMLNode;
     }
     if (!std::memchr(text, 0, static_cast<size_t>(INT_MAX))) {
-        report(results, errorNoXMLData, 0, 0);
+        reportResults(results, errorNoXMLData, 0, 0);
         return XMLNode();
     }
     XMLNode top(nullptr, nullptr, 0);
     if (!top.nodeData) {
-        report(results, errorNoXMLData, 0, 0);
+        reportResults(results, errorNoXMLData, 0, 0);
         return XMLNode();
     }
     XML x = startState(text);
@@ -143,12 +139,12 @@ XMLNode XMLNode::parseString(const char* text, const char* firstTag, XMLResults*
 XMLNode xml_internal::parseText(const char* text, size_t length, const char* firstTag,
                                 XMLResults* results) {
     if (length >= static_cast<size_t>(INT_MAX)) {
-        report(results, errorNoXMLData, 0, 0);
+        reportResults(results, errorNoXMLData, 0, 0);
         return XMLNode();
     }
     XMLNode top = XMLNode::createXMLTopNode(nullptr);
     if (top.isEmpty()) {
-        report(results, errorNoXMLData, 0, 0);
+        reportResults(results, errorNoXMLData, 0, 0);
         return XMLNode();
     }
     XML x = startState(text);
