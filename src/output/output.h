@@ -8,9 +8,7 @@
 
 #include "base/characters.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "base/platform.h"
 
 namespace xml_internal {
 
@@ -32,10 +30,10 @@ public:
     EscapeSearch() {
         const char* set = escapedCharacters();
         count = static_cast<int>(std::strlen(set));
-#ifdef __SSE2__
+#if XMLPARSER_SSE2
         // Every slot is searched (no loop to run); the slots beyond the set
         // repeat its first character.
-        for (int i = 0; i < 8; i++) wanted[i] = _mm_set1_epi8(set[i < count ? i : 0]);
+        for (int i = 0; i < 8; i++) wanted[i] = vectorSplat(set[i < count ? i : 0]);
 #endif
     }
 
@@ -43,33 +41,33 @@ public:
         // A character to replace right at the start (texts made of them, or
         // entities side by side) is settled without a search.
         if (p < end && classes[static_cast<unsigned char>(*p)] >= escapeEntityBase) return p;
-#ifdef __SSE2__
+#if XMLPARSER_SSE2
         const ptrdiff_t n = end - p;
         if (n >= 16) {
             while (end - p >= 16) {
-                const int mask = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-                if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+                const int mask = hits(vectorLoad(p));
+                if (mask) return p + countTrailingZeros(static_cast<unsigned>(mask));
                 p += 16;
             }
             if (p == end) return end;
             // The last sixteen bytes, overlapping those already searched
             // (which hold no hit).
             const char* last = end - 16;
-            const int mask = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last)));
-            return mask ? last + __builtin_ctz(static_cast<unsigned>(mask)) : end;
+            const int mask = hits(vectorLoad(last));
+            return mask ? last + countTrailingZeros(static_cast<unsigned>(mask)) : end;
         }
         // Fewer than sixteen bytes (most names and values): the first and
         // the last eight (or four) bytes, which may overlap, searched as one.
         if (n >= 8) {
-            const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-            const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(end - 8));
-            return firstHit(hits(_mm_unpacklo_epi64(head, tail)), 8, p, end);
+            const ByteVector head = vectorLoadLow8(p);
+            const ByteVector tail = vectorLoadLow8(end - 8);
+            return firstHit(hits(vectorJoinLow8(head, tail)), 8, p, end);
         }
         if (n >= 4) {
             int32_t a, b;
             std::memcpy(&a, p, 4);
             std::memcpy(&b, end - 4, 4);
-            const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+            const ByteVector both = vectorJoinLow4(vectorFrom32(a), vectorFrom32(b));
             return firstHit(hits(both) & 0xff, 4, p, end);
         }
 #endif
@@ -78,12 +76,12 @@ public:
     }
 
 private:
-#ifdef __SSE2__
+#if XMLPARSER_SSE2
     // One bit for each of the sixteen bytes that is a character to replace.
-    int hits(__m128i bytes) const {
-        __m128i h = _mm_setzero_si128();
-        for (int i = 0; i < 8; i++) h = _mm_or_si128(h, _mm_cmpeq_epi8(bytes, wanted[i]));
-        return _mm_movemask_epi8(h);
+    int hits(ByteVector bytes) const {
+        ByteVector h = vectorZero();
+        for (int i = 0; i < 8; i++) h = vectorOr(h, vectorEqual(bytes, wanted[i]));
+        return vectorMask(h);
     }
     // The first hit of a search of the first `k` bytes from p (the mask's
     // low k bits) and the last k bytes before end (the next k bits); a hit
@@ -91,14 +89,14 @@ private:
     static const char* firstHit(int mask, int k, const char* p, const char* end) {
         if (!mask) return end;
         const int low = mask & ((1 << k) - 1);
-        if (low) return p + __builtin_ctz(static_cast<unsigned>(low));
-        return end - k + __builtin_ctz(static_cast<unsigned>(mask >> k));
+        if (low) return p + countTrailingZeros(static_cast<unsigned>(low));
+        return end - k + countTrailingZeros(static_cast<unsigned>(mask >> k));
     }
 #endif
 
     int count;
-#ifdef __SSE2__
-    __m128i wanted[8];
+#if XMLPARSER_SSE2
+    ByteVector wanted[8];
 #endif
 };
 
@@ -121,8 +119,8 @@ inline const EscapeSearch& escapeSearch() {
 // start to it settles that (at once in well-formed text), and such a byte is
 // copied with its character.  escapeKnownLength below is the entry point.
 template <bool Write>
-[[gnu::noinline]] size_t escapeRuns(const unsigned char* classes, const char* s, size_t n,
-                                    char* out) {
+XMLPARSER_NOINLINE size_t escapeRuns(const unsigned char* classes, const char* s, size_t n,
+                                     char* out) {
     const EscapeSearch& search = escapeSearch();
     const char* p = s;
     const char* const end = s + n;

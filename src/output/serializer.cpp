@@ -40,7 +40,7 @@ struct WriteFrameStack {
     }
 
     // Kept out of line: it is rare, and the hot push stays small.
-    [[gnu::noinline]] bool grow() {
+    XMLPARSER_NOINLINE bool grow() {
         if (capacity > SIZE_MAX / 2 / sizeof(WriteFrame)) return false;
         size_t grown = capacity * 2;
         WriteFrame* f;
@@ -255,7 +255,7 @@ struct GrowingSink {
         return text;
     }
 
-    [[gnu::noinline]] bool grow(size_t n) {
+    XMLPARSER_NOINLINE bool grow(size_t n) {
         if (failed) return false;
         if (n > static_cast<size_t>(INT_MAX) - length) return fail();
         const size_t needed = length + n + 1;
@@ -320,11 +320,11 @@ struct GrowingSink {
 // overlap instead of waiting for each in turn.  A prefetch never faults, so
 // null pointers need no test.
 inline void prefetchContents(const NodeData* d) {
-    __builtin_prefetch(d->order);
-    __builtin_prefetch(d->children);
-    __builtin_prefetch(d->attributes);
-    __builtin_prefetch(d->texts);
-    __builtin_prefetch(d->name);
+    prefetch(d->order);
+    prefetch(d->children);
+    prefetch(d->attributes);
+    prefetch(d->texts);
+    prefetch(d->name);
 }
 
 // The parser writes each finished node whole (record, arrays, strings) into

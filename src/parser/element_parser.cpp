@@ -41,7 +41,7 @@ struct Stack {
     }
 
 private:
-    [[gnu::noinline]] bool grow(size_t n) {
+    XMLPARSER_NOINLINE bool grow(size_t n) {
         size_t grown = room ? 2 * room : 16;
         if (grown < n) grown = n;
         if (grown > SIZE_MAX / sizeof(T)) return false;
@@ -259,7 +259,7 @@ public:
         return collectTextFrom(p, end);
     }
 
-    [[gnu::noinline]] bool collectTextFrom(const char* p, const char* end) {
+    XMLPARSER_NOINLINE bool collectTextFrom(const char* p, const char* end) {
         const int n = keptText(&p, end);
         if (n == 0) {
             x_->pendingText = nullptr;

@@ -3,8 +3,6 @@
 // line and column.
 #include "internal.h"
 
-#include <strings.h>
-
 using namespace xml_internal;
 
 namespace {
@@ -94,11 +92,11 @@ XMLNode XMLNode::parseString(const char* text, const char* firstTag, XMLResults*
 
     if (firstTag && *firstTag) {
         const char* name = result.nodeData->name;
-        if (!name || strcasecmp(name, firstTag) != 0) {
+        if (!name || !sameIgnoringAsciiCase(name, firstTag)) {
             XMLNode found;
             for (int i = 0; i < result.nodeData->childCount; i++) {
                 const char* childName = result.nodeData->children[i]->name;
-                if (childName && strcasecmp(childName, firstTag) == 0) {
+                if (childName && sameIgnoringAsciiCase(childName, firstTag)) {
                     found = result.getChildNode(i);
                     break;
                 }
