@@ -18,6 +18,20 @@ inline void setCode(XMLResults* results, XMLError code) {
     if (results) results->errorCode = code;
 }
 
+// The size of the open file `f` (left at its end), or -1 when it has none
+// (a pipe).  Measured in 64 bits also where long has 32 (Windows, 32-bit
+// Linux with large-file offsets), so that a file of 2 GiB or more is told
+// from one that cannot be measured.
+long long fileSize(std::FILE* f) {
+#ifdef _WIN32
+    if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
+    return static_cast<long long>(_ftelli64(f));
+#else
+    if (fseeko(f, 0, SEEK_END) != 0) return -1;
+    return static_cast<long long>(ftello(f));
+#endif
+}
+
 // Reads the whole file into a new buffer followed by at least four zero
 // bytes, enough to end it both as 8-bit text and as aligned wide text of
 // any unit size.
@@ -37,8 +51,7 @@ char* readWholeFile(const char* fileName, XMLResults* results, size_t* length) {
         setCode(results, errorFileNotFound);
         return nullptr;
     }
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    const long long size = fileSize(f);
     if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
         std::fclose(f);
         setCode(results, errorFileNotFound);

@@ -4,10 +4,12 @@
 // string (null, size 0) and a write error for files; Base64 sizes that would
 // overflow are refused.  These probes need gigabytes: each one is skipped
 // with a message when the machine has too little memory available, and the
-// sanitizer build skips them all (they would take minutes there).
+// sanitizer build skips them all (they would take minutes there).  They
+// need a 64-bit address space: a 32-bit build has none of them.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "sanitized.h"
 #include "xmlParser.h"
 
+#if SIZE_MAX > UINT32_MAX
 
 namespace {
 
@@ -175,3 +178,5 @@ TEST(Giant, Base64SizesThatWouldOverflow) {
 }
 
 }  // namespace
+
+#endif  // SIZE_MAX > UINT32_MAX

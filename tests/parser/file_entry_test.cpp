@@ -6,9 +6,14 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#else
+#include <sys/wait.h>
+#endif
 
 #include <clocale>
 #include <cstdio>
@@ -37,7 +42,13 @@ protected:
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/xmlfileXXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
+#ifdef _WIN32
+        // Windows has no mkdtemp: a unique name, then the directory.
+        ASSERT_NE(_mktemp(name.data()), nullptr);
+        ASSERT_EQ(_mkdir(name.data()), 0);
+#else
         ASSERT_NE(mkdtemp(name.data()), nullptr);
+#endif
         dir = name.data();
     }
     void TearDown() override {
@@ -65,6 +76,7 @@ protected:
     static bool useUtf8Locale() {
         return std::setlocale(LC_ALL, "C.UTF-8") || std::setlocale(LC_ALL, "C.utf8");
     }
+    void expectEveryWideFormReads(const std::string& doc);
 
     std::string dir;
     std::vector<std::string> files;
@@ -79,6 +91,7 @@ std::string utf16(const std::string& utf8, bool bigEndian) {
     return wideForm(utf8, bigEndian ? TestWideForm::utf16be : TestWideForm::utf16le);
 }
 
+const std::string kAsciiDoc = "<root k='v'><item>plain &amp; text</item><item/></root>";
 const std::string kDoc = "<root k='v'><item>caf\xC3\xA9 \xE2\x82\xAC</item><item/></root>";
 
 XMLResults garbageResults() {
@@ -133,14 +146,9 @@ TEST_F(FileEntryTest, Utf8WithAndWithoutMark) {
     EXPECT_FALSE(TreesEqual(asText, expected));
 }
 
-// The same document in every wide form reads the same, on little- and
-// big-endian hosts alike: the platform's wide characters in the host's order
-// with and without their mark, and UTF-16 and UTF-32 of both byte orders
-// behind their marks (the inputs are built byte by byte, so the file forms
-// are the same bytes on every host).
-TEST_F(FileEntryTest, EveryWideFormReadsTheSame) {
-    if (!useUtf8Locale()) GTEST_SKIP() << "no UTF-8 locale";
-    const std::string doc = kDoc + "<!-- \xF0\x9F\x98\x80 \xE4\xB8\xAD -->";
+// Writes `doc` in every wide form and checks that parseFile and
+// openFileHelper read each as parseString reads `doc`.
+void FileEntryTest::expectEveryWideFormReads(const std::string& doc) {
     XMLNode expected = XMLNode::parseString(doc.c_str());
     const struct {
         const char* name;
@@ -161,6 +169,21 @@ TEST_F(FileEntryTest, EveryWideFormReadsTheSame) {
         EXPECT_TRUE(TreesEqual(node, expected));
         EXPECT_TRUE(TreesEqual(XMLNode::openFileHelper(path.c_str(), nullptr), expected));
     }
+}
+
+// The same document in every wide form reads the same, on little- and
+// big-endian hosts alike: the platform's wide characters in the host's order
+// with and without their mark, and UTF-16 and UTF-32 of both byte orders
+// behind their marks (the inputs are built byte by byte, so the file forms
+// are the same bytes on every host).
+TEST_F(FileEntryTest, EveryWideFormReadsTheSame) {
+    // ASCII in the C locale, which every system has; characters beyond
+    // Latin-1 and beyond U+FFFF where a UTF-8 locale is at hand.
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    expectEveryWideFormReads(kAsciiDoc);
+    if (!useUtf8Locale()) GTEST_SKIP() << "no UTF-8 locale";
+    expectEveryWideFormReads(kDoc + "<!-- \xF0\x9F\x98\x80 \xE4\xB8\xAD -->");
+
     // The file forms are fixed bytes: the 32-bit marks as the files hold them.
     EXPECT_EQ(byteOrderMark(TestWideForm::utf32le), std::string("\xFF\xFE\0\0", 4));
     EXPECT_EQ(byteOrderMark(TestWideForm::utf32be), std::string("\0\0\xFE\xFF", 4));
@@ -168,8 +191,9 @@ TEST_F(FileEntryTest, EveryWideFormReadsTheSame) {
 
     // With the guess off the same bytes are 8-bit text: "<" and zero bytes.
     setGuessWide(0);
+    XMLNode expected = XMLNode::parseString(kDoc.c_str());
     XMLResults r = garbageResults();
-    XMLNode node = XMLNode::parseFile(write("hostb.xml", hostWide(doc)).c_str(), nullptr, &r);
+    XMLNode node = XMLNode::parseFile(write("hostb.xml", hostWide(kDoc)).c_str(), nullptr, &r);
     EXPECT_FALSE(TreesEqual(node, expected));
 }
 
@@ -218,8 +242,12 @@ TEST_F(FileEntryTest, WideTextOfAnyEvenLength) {
     XMLResults r = garbageResults();
     XMLNode node = XMLNode::parseFile(write("odd32.xml", bytes).c_str(), nullptr, &r);
     EXPECT_EQ(r.errorCode, errorNone);
-    EXPECT_STREQ(node.getChildNode(0).getName(), "a");
-    EXPECT_STREQ(node.getText(), half == std::string(2, '\0') ? nullptr : "z");
+    if (half == std::string(2, '\0')) {
+        EXPECT_STREQ(node.getName(), "a");  // the document is <a>xy</a> alone
+    } else {
+        EXPECT_STREQ(node.getChildNode(0).getName(), "a");
+        EXPECT_STREQ(node.getText(), "z");
+    }
     // A UTF-16 file of any even length: the text ends at the zero unit
     // after the contents.
     std::string odd16 = std::string("\xFF\xFE", 2) + utf16("<a>xy</a>z", false);
@@ -321,6 +349,7 @@ TEST_F(FileEntryTest, FilesThatCannotBeReadAreRefused) {
     EXPECT_TRUE(XMLNode::parseFile(dir.c_str(), nullptr, &r).isEmpty());
     EXPECT_TRUE(r.errorCode == errorFileNotFound || r.errorCode == errorNoXMLData) << r.errorCode;
 
+#ifndef _WIN32
     // A pipe has no size.
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -331,6 +360,7 @@ TEST_F(FileEntryTest, FilesThatCannotBeReadAreRefused) {
     EXPECT_EQ(r.errorCode, errorFileNotFound);
     close(ends[0]);
     close(ends[1]);
+#endif
 }
 
 TEST_F(FileEntryTest, BufferThatCannotBeAllocated) {
@@ -419,7 +449,9 @@ TEST_F(FileEntryTest, OpenFileHelperMatchesParseFileAndKeepsTheGuess) {
 
 // ---------------------------------------------------------------------------
 // openFileHelper's failure: message on standard output, exit status 255
+// (checked in a child made with fork, which Windows lacks)
 // ---------------------------------------------------------------------------
+#ifndef _WIN32
 
 struct ChildOutcome {
     int status = -1;  // exit status, or -1 when the child did not exit
@@ -513,5 +545,7 @@ TEST_F(FileEntryTest, OpenFileHelperMessageIsWholeForLongNames) {
     EXPECT_EQ(c.status, 255);
     EXPECT_EQ(c.out, expectedMessage(doc, errorFirstTagNotFound, r.line, r.column, longTag));
 }
+
+#endif  // _WIN32
 
 }  // namespace
