@@ -62,6 +62,81 @@ tsan:
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) $(TSAN_TESTS)
 
+# `make portable`: the whole suite built with XMLPARSER_PORTABLE, the plain
+# C++ that stands in for the built-ins, intrinsics and SSE2 paths of
+# src/base/platform.h on other compilers and processors, in its own build
+# directory.
+PORTABLE_DIR ?= build-portable
+
+.PHONY: portable
+portable:
+	cmake -S . -B $(PORTABLE_DIR) -DCMAKE_BUILD_TYPE=Release -DXMLPARSER_WERROR=$(WERROR) \
+	  -DXMLPARSER_PORTABLE=ON $(CMAKE_ARGS)
+	cmake --build $(PORTABLE_DIR) -j $(JOBS)
+	cd $(PORTABLE_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# `make cross ARCH=aarch64|i686|s390x|mingw64`: the suite cross-built with
+# Debian's cross compiler and the toolchain file cmake/toolchains/$(ARCH).cmake,
+# GoogleTest built from its sources for the target, and run under qemu-user
+# (the Linux targets) or wine (mingw64), in build-cross-$(ARCH).  The
+# gigabyte probes (label giant) and the shell scripts that run the host's
+# tools (label host) are left out, and so is the copy under a lowered
+# address-space limit (DeepCopyExhaustion): under qemu-user the limit binds
+# the emulator, not the program.  The cross compiler, the emulator and
+# GoogleTest's sources are installed (Debian packages) when missing.
+ARCH ?= aarch64
+CROSS_DIR ?= build-cross-$(ARCH)
+# qemu-i386 (7.2) hangs in any program whose threads wait on one another
+# (a two-thread program that joins does not end) and in forked children: the
+# thread tests and openFileHelper's exit tests are left out of the i686 run.
+CROSS_EXCLUDE_i686 := |Threads\.|OpenFileHelperEndsTheProcess|OpenFileHelperMessageIsWhole
+CROSS_TESTS ?= -LE 'giant|host' -E 'DeepCopyExhaustion$(CROSS_EXCLUDE_$(ARCH))'
+GTEST_SOURCE ?= /usr/src/googletest
+CROSS_PACKAGES_aarch64 := g++-aarch64-linux-gnu qemu-user-static
+CROSS_PACKAGES_i686 := g++-i686-linux-gnu qemu-user-static
+CROSS_PACKAGES_s390x := g++-s390x-linux-gnu qemu-user-static
+CROSS_PACKAGES_mingw64 := g++-mingw-w64-x86-64-posix wine wine64
+CROSS_LOCALE_ORDER_s390x := --big-endian
+# wine keeps its state in a prefix of the build directory's own, and one
+# wine server with its services (started by wineboot, away from ctest's
+# output) serves the whole run and is ended after it: a server ending
+# between two tests fails the next one's start, and services started by a
+# test hold its output open.  A test whose start under wine still fails is
+# run once more (a failure of the library fails both runs).
+CROSS_ENV_mingw64 = WINEPREFIX=$(abspath $(CROSS_DIR))/wine
+CROSS_START_mingw64 := wineserver -p && wine wineboot >/dev/null 2>&1 &&
+CROSS_STOP_mingw64 := wineserver -k;
+CROSS_RETRY_mingw64 := --repeat until-pass:2
+
+.PHONY: cross cross-dep
+
+cross-dep:
+	@test -f cmake/toolchains/$(ARCH).cmake || \
+	  { echo "ARCH must be one of: aarch64 i686 s390x mingw64"; exit 2; }
+	@missing=""; \
+	for p in $(CROSS_PACKAGES_$(ARCH)) libgtest-dev locales; do \
+	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  sudo=""; [ "$$(id -u)" = 0 ] || sudo="sudo"; echo "installing:$$missing"; \
+	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get update -q && \
+	  DEBIAN_FRONTEND=noninteractive $$sudo apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+cross: cross-dep
+	cmake -S . -B $(CROSS_DIR) -DCMAKE_BUILD_TYPE=Release -DXMLPARSER_WERROR=$(WERROR) \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchains/$(ARCH).cmake) \
+	  -DXMLPARSER_GTEST_SOURCE=$(GTEST_SOURCE) -DXMLPARSER_BUILD_TOOLS=OFF $(CMAKE_ARGS)
+	$(CROSS_ENV_$(ARCH)) cmake --build $(CROSS_DIR) -j $(JOBS)
+	@# The locales the tests use (UTF-8, Latin-1), compiled for the target's
+	@# C library in its byte order: the host's cannot serve a big-endian one.
+	mkdir -p $(CROSS_DIR)/locales
+	localedef $(CROSS_LOCALE_ORDER_$(ARCH)) -i C -f UTF-8 -c $(CROSS_DIR)/locales/C.UTF-8 || true
+	localedef $(CROSS_LOCALE_ORDER_$(ARCH)) -i en_US -f ISO-8859-1 -c \
+	  $(CROSS_DIR)/locales/en_US.ISO-8859-1 || true
+	cd $(CROSS_DIR) && export LOCPATH=$(abspath $(CROSS_DIR))/locales $(CROSS_ENV_$(ARCH)) && \
+	  $(CROSS_START_$(ARCH)) ctest --output-on-failure -j $(JOBS) $(CROSS_TESTS) $(CROSS_RETRY_$(ARCH)); \
+	  status=$$?; $(CROSS_STOP_$(ARCH)) exit $$status
+
 fuzz:
 	$(MAKE) -C fuzz -j $(JOBS) all OUT=$(abspath $(FUZZ_DIR))
 	$(MAKE) -C fuzz run OUT=$(abspath $(FUZZ_DIR)) FUZZ_SECONDS=$(FUZZ_SECONDS)
@@ -105,7 +180,7 @@ docs:
 	@echo "API reference: $(DOCS_DIR)/html/index.html"
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(CLANG_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) $(CLANG_DIR) $(PORTABLE_DIR) build-cross-*
 
 # `make bench`: installs the libraries compared with (Debian packages, only
 # those missing), builds the benchmark in Release, writes the corpus to

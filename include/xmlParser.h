@@ -72,33 +72,26 @@
 /** @def XMLPARSER_API
  * Marks the classes, functions and variables of the public interface.  The
  * library is built with hidden visibility, so these are all that its shared
- * form exports.  A Windows DLL build defines XMLPARSER_SHARED for its users
- * and XMLPARSER_BUILDING for itself; static and drop-in builds need neither.
- * A build may define XMLPARSER_API itself to override the choice. */
-#ifndef XMLPARSER_API
-#if defined(_WIN32) || defined(__CYGWIN__)
-#if defined(XMLPARSER_SHARED) && defined(XMLPARSER_BUILDING)
-#define XMLPARSER_API __declspec(dllexport)
-#elif defined(XMLPARSER_SHARED)
-#define XMLPARSER_API __declspec(dllimport)
-#else
-#define XMLPARSER_API
+ * form exports; the library's own build defines the marks that export them
+ * (src/base/platform.h, before this header).  For a program using a Windows
+ * DLL (XMLPARSER_SHARED defined) the mark imports them; everywhere else it
+ * is empty.  A build may define XMLPARSER_API itself to override the choice. */
+#if defined(XMLPARSER_BUILDING) && !defined(XMLPARSER_API)
+#error "the library's sources include base/platform.h before this header"
 #endif
-#elif defined(__GNUC__) && __GNUC__ >= 4
-#define XMLPARSER_API __attribute__((visibility("default")))
+#ifndef XMLPARSER_API
+#if (defined(_WIN32) || defined(__CYGWIN__)) && defined(XMLPARSER_SHARED)
+#define XMLPARSER_API __declspec(dllimport)
 #else
 #define XMLPARSER_API
 #endif
 #endif
 
 /// @cond XMLPARSER_PRIVATE
-/* Marks a member of an exported class that stays inside the library. */
+/* Marks a member of an exported class that stays inside the library: hidden
+ * by the library's own build (src/base/platform.h), empty for its users. */
 #ifndef XMLPARSER_LOCAL
-#if !defined(_WIN32) && !defined(__CYGWIN__) && defined(__GNUC__) && __GNUC__ >= 4
-#define XMLPARSER_LOCAL __attribute__((visibility("hidden")))
-#else
 #define XMLPARSER_LOCAL
-#endif
 #endif
 /// @endcond
 
@@ -226,8 +219,9 @@ struct XMLPARSER_API XMLNode {
      *         (a null string gives errorNoElements). */
     static XMLNode parseString(const char* xmlString, const char* firstTag = nullptr,
                                XMLResults* results = nullptr);
-    /** Reads a whole file (skipping a byte-order mark and converting text in
-     * 32-bit wide characters to the locale's multibyte encoding) and parses it
+    /** Reads a whole file (skipping a byte-order mark and converting wide
+     * text, UTF-16 or UTF-32 by its mark or the platform's wchar_t units, to
+     * the locale's multibyte encoding) and parses it
      * as parseString does.  A file that cannot be opened gives
      * errorFileNotFound and the empty node. */
     static XMLNode parseFile(const char* fileName, const char* firstTag = nullptr,
@@ -249,8 +243,9 @@ struct XMLPARSER_API XMLNode {
     ///@{
     /** Sets the encoding and the three parser flags for the whole process.
      * @param encoding the encoding of the text read and written.
-     * @param guessWideCharChars detect files in 32-bit wide characters and
-     *        convert them (on at load).
+     * @param guessWideCharChars detect files in wide characters (UTF-16 or
+     *        UTF-32 by their byte-order mark, or the platform's wchar_t units)
+     *        and convert them (on at load).
      * @param dropWhiteSpace trim texts and drop white-space-only texts; formatted
      *        output needs it (on at load).
      * @param removeCommentsInMiddleOfText drop a comment between two texts and

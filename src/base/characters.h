@@ -3,6 +3,7 @@
 #ifndef XMLPARSER_BASE_CHARACTERS_H
 #define XMLPARSER_BASE_CHARACTERS_H
 
+#include "base/platform.h"
 #include "xmlParser.h"
 
 #include <cstddef>
@@ -102,6 +103,15 @@ inline bool equalIgnoringAsciiCase(const char* a, const char* b, size_t n) {
     return true;
 }
 
+// Whether the zero-terminated strings a and b are equal ignoring ASCII letter
+// case.  The one comparison of names in the library (lookups, the first tag,
+// end tags, declared encodings) and of attribute values in lookups: only the
+// letters A to Z fold, whatever locale the program set, so every comparison
+// gives the same answer in every locale.
+inline bool sameIgnoringAsciiCase(const char* a, const char* b) {
+    return equalIgnoringAsciiCase(a, b, SIZE_MAX);
+}
+
 // The bytes of a word (eight bytes read with memcpy) that are zero, each
 // marked by its 0x80 bit, exactly: no carry runs from one byte into the next.
 inline uint64_t zeroBytes(uint64_t x) {
@@ -112,10 +122,17 @@ inline uint64_t zeroBytes(uint64_t x) {
 // The position in memory (0 to 7) of the first byte marked by its 0x80 bit
 // in a word read with memcpy; at least one byte is marked.
 inline int firstFlaggedByte(uint64_t marks) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return __builtin_clzll(marks) >> 3;
+#if XMLPARSER_LITTLE_ENDIAN
+    return countTrailingZeros64(marks) >> 3;
+#elif XMLPARSER_BIG_ENDIAN
+    return countLeadingZeros64(marks) >> 3;
 #else
-    return __builtin_ctzll(marks) >> 3;
+    // The byte order is not known: the bytes are looked at in memory order.
+    unsigned char bytes[sizeof marks];
+    std::memcpy(bytes, &marks, sizeof marks);
+    int i = 0;
+    while (!(bytes[i] & 0x80)) i++;
+    return i;
 #endif
 }
 
@@ -240,9 +257,7 @@ inline const char* walkToCharacter(const unsigned char* table, const char* p, co
                     p += 8;
                     continue;
                 }
-                // The lowest set bit marks the first byte of 0x80 or above
-                // (x86-64 reads words little-endian).
-                p += __builtin_ctzll(high) >> 3;
+                p += firstFlaggedByte(high);
                 break;
             }
             while (p < q && static_cast<unsigned char>(*p) < 0x80) p++;

@@ -1,5 +1,7 @@
 // settings.cpp - the process-wide settings, the character-length tables, the
 // clear-tag and entity vocabularies and the messages of the result codes.
+#include "base/platform.h"
+
 #include "base/characters.h"
 
 namespace xml_internal {

@@ -1,5 +1,7 @@
 // construct.cpp - adding content to a node: the growth policy of every array,
 // the insertion into the order array, the adders, and moving nodes.
+#include "base/platform.h"
+
 #include "base/characters.h"
 #include "model/node_data.h"
 #include "xmlParser.h"

@@ -1,5 +1,7 @@
 // deep_copy.cpp - duplicating a node and all its descendants into a new,
 // independent tree.
+#include "base/platform.h"
+
 #include "model/node_data.h"
 #include "xmlParser.h"
 #include "model/memory.h"

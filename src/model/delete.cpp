@@ -1,6 +1,8 @@
 // delete.cpp - removing attributes, texts and clear tags.  Arrays are never
 // shrunk: a kind's array keeps its allocation while records remain and is
 // freed when its last record goes.
+#include "base/platform.h"
+
 #include "model/node_data.h"
 #include "xmlParser.h"
 #include "model/memory.h"

@@ -1,5 +1,7 @@
 // enum_contents.cpp - walking all contents of a node through one record:
 // attributes first, then child nodes, texts and clear tags in document order.
+#include "base/platform.h"
+
 #include "model/node_data.h"
 #include "xmlParser.h"
 

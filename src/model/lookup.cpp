@@ -1,13 +1,14 @@
 // lookup.cpp - finding child nodes and attributes by name: iterated and
 // occurrence searches, counts, and the child that carries an attribute.
-#include <strings.h>
+#include "base/platform.h"
 
+#include "base/characters.h"
 #include "model/node_data.h"
 #include "xmlParser.h"
 
 using namespace xml_internal;
 
-// Names are compared with strcasecmp.  A null wanted name and a negative
+// Names are compared ignoring ASCII case (sameIgnoringAsciiCase).  A null wanted name and a negative
 // start index are outside the callers' contract: they match nothing, so the
 // search reports "not found" and reads nothing.  A nameless child (renamed to
 // null) can never match and is simply passed over.
@@ -15,7 +16,7 @@ int xml_internal::findChildByName(const NodeData* d, const char* name, int start
     if (!name || start < 0) return -1;
     for (int i = start; i < d->childCount; i++) {
         const char* n = d->children[i]->name;
-        if (n && strcasecmp(n, name) == 0) return i;
+        if (n && sameIgnoringAsciiCase(n, name)) return i;
     }
     return -1;
 }
@@ -24,7 +25,7 @@ int xml_internal::findAttributeByName(const NodeData* d, const char* name, int s
     if (!name || start < 0) return -1;
     for (int i = start; i < d->attributeCount; i++) {
         const char* n = d->attributes[i].name;
-        if (n && strcasecmp(n, name) == 0) return i;
+        if (n && sameIgnoringAsciiCase(n, name)) return i;
     }
     return -1;
 }
@@ -43,7 +44,7 @@ XMLNode XMLNode::getChildNode(const char* name, int occurrence) const {
         if (!name) return XMLNode();
         for (int i = nodeData->childCount - 1; i >= 0; i--) {
             const char* n = nodeData->children[i]->name;
-            if (n && strcasecmp(n, name) == 0) return XMLNode(nodeData->children[i]);
+            if (n && sameIgnoringAsciiCase(n, name)) return XMLNode(nodeData->children[i]);
         }
         return XMLNode();
     }
@@ -113,7 +114,7 @@ XMLNode XMLNode::getChildNodeWithAttribute(const char* childName, const char* at
                  k = findAttributeByName(child, attributeName, k + 1)) {
                 const char* v = child->attributes[k].value;
                 if (!v) break;
-                if (strcasecmp(v, attributeValue) == 0) {
+                if (sameIgnoringAsciiCase(v, attributeValue)) {
                     match = true;
                     break;
                 }

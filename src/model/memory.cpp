@@ -1,5 +1,7 @@
 // memory.cpp - node memory: heap arrays with their capacity header, records,
 // release of a record's content, and the block builder.
+#include "base/platform.h"
+
 #include "model/memory.h"
 
 #include "base/checks.h"

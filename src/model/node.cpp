@@ -1,5 +1,7 @@
 // node.cpp - handles and node data: reference counting, creation, renaming,
 // release of a node's content, trimming, and the read accessors by index.
+#include "base/platform.h"
+
 #include "model/node_data.h"
 #include "xmlParser.h"
 #include "model/memory.h"

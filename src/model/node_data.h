@@ -3,6 +3,7 @@
 #ifndef XMLPARSER_MODEL_NODE_DATA_H
 #define XMLPARSER_MODEL_NODE_DATA_H
 
+#include "base/platform.h"
 #include "xmlParser.h"
 
 #include <climits>
@@ -114,7 +115,7 @@ inline void clearNodeData(NodeData* d) {
 }
 
 // Name lookups (lookup.cpp).  The index of the first child (attribute) at or
-// after `start` whose name equals `name` ignoring ASCII case (strcasecmp), or
+// after `start` whose name equals `name` ignoring ASCII case (sameIgnoringAsciiCase), or
 // -1.  A null name, a negative start and nameless children never match.
 int findChildByName(const NodeData* d, const char* name, int start);
 int findAttributeByName(const NodeData* d, const char* name, int start);

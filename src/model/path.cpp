@@ -1,5 +1,7 @@
 // path.cpp - finding (and optionally creating) a descendant by a path of
 // child names cut at a separator byte.
+#include "base/platform.h"
+
 #include <cstdlib>
 
 #include "base/characters.h"

@@ -1,5 +1,7 @@
 // positions.cpp - the place of child nodes, texts and clear tags in a node's
 // document order, and the indexes of stored texts and clear-tag values.
+#include "base/platform.h"
+
 #include "model/node_data.h"
 #include "xmlParser.h"
 

@@ -3,6 +3,8 @@
 // over every string handed in: each is stored, or freed when it replaces
 // nothing and cannot be stored.  The copying variants copy their strings with
 // stringDup and hand the copies to the owning variants.
+#include "base/platform.h"
+
 #include "model/node_data.h"
 #include "xmlParser.h"
 #include "model/memory.h"

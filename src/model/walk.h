@@ -42,6 +42,7 @@
 #ifndef XMLPARSER_MODEL_WALK_H
 #define XMLPARSER_MODEL_WALK_H
 
+#include "base/platform.h"
 #include "model/node_data.h"
 
 namespace xml_internal {
@@ -53,7 +54,7 @@ namespace xml_internal {
 // addresses (computed as numbers) need not lie in any block.
 inline void prefetchLines(uintptr_t from, int lines) {
     for (int i = 0; i < lines; i++)
-        __builtin_prefetch(reinterpret_cast<const void*>(from + 64 * static_cast<uintptr_t>(i)));
+        prefetch(reinterpret_cast<const void*>(from + kCacheLineBytes * static_cast<uintptr_t>(i)));
 }
 
 template <typename Visitor>

@@ -5,6 +5,8 @@
 // Sizes are always computed before a buffer is touched, in 64-bit arithmetic,
 // so that no input length can make the tool write outside its buffer: lengths
 // whose result would not fit in an int are refused.
+#include "base/platform.h"
+
 #include "xmlParser.h"
 
 #include <climits>

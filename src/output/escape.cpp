@@ -1,5 +1,7 @@
 // escape.cpp - entity escaping: the per-encoding byte classes that drive the
 // escaping walk, and ToXMLStringTool with its reusable buffer.
+#include "base/platform.h"
+
 #include <climits>
 #include <cstdlib>
 

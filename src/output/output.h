@@ -8,9 +8,7 @@
 
 #include "base/characters.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "base/platform.h"
 
 namespace xml_internal {
 
@@ -30,7 +28,7 @@ const char* escapedCharacters();
 class EscapeSearch {
 public:
     EscapeSearch() {
-#ifdef __SSE2__
+#if XMLPARSER_SSE2
         // Two characters that differ in one bit are found by one comparison
         // of the bytes with that bit set (& and ' share one, < and > another):
         // the set of five needs three instead of five.  A set that does not
@@ -62,8 +60,8 @@ public:
         // Slots beyond the groups repeat the first.
         for (int g = 0; g < kGroups; g++) {
             const int from = g < groups ? g : 0;
-            widen[g] = _mm_set1_epi8(static_cast<char>(widenByte[from]));
-            wanted[g] = _mm_set1_epi8(static_cast<char>(wantedByte[from]));
+            widen[g] = vectorSplat(static_cast<char>(widenByte[from]));
+            wanted[g] = vectorSplat(static_cast<char>(wantedByte[from]));
         }
 #endif
     }
@@ -78,34 +76,34 @@ public:
     // find without the look at the first byte first: for a string searched
     // once, whose first byte the search reads anyway.
     const char* scan(const unsigned char* classes, const char* p, const char* end) const {
-#ifdef __SSE2__
+#if XMLPARSER_SSE2
         if (!grouped) return findPlain(classes, p, end);
         const ptrdiff_t n = end - p;
         if (n >= 16) {
             while (end - p >= 16) {
-                const int mask = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-                if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+                const int mask = hits(vectorLoad(p));
+                if (mask) return p + countTrailingZeros(static_cast<unsigned>(mask));
                 p += 16;
             }
             if (p == end) return end;
             // The last sixteen bytes, overlapping those already searched
             // (which hold no hit).
             const char* last = end - 16;
-            const int mask = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last)));
-            return mask ? last + __builtin_ctz(static_cast<unsigned>(mask)) : end;
+            const int mask = hits(vectorLoad(last));
+            return mask ? last + countTrailingZeros(static_cast<unsigned>(mask)) : end;
         }
         // Fewer than sixteen bytes (most names and values): the first and
         // the last eight (or four) bytes, which may overlap, searched as one.
         if (n >= 8) {
-            const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-            const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(end - 8));
-            return firstHit(hits(_mm_unpacklo_epi64(head, tail)), 8, p, end);
+            const ByteVector head = vectorLoadLow8(p);
+            const ByteVector tail = vectorLoadLow8(end - 8);
+            return firstHit(hits(vectorJoinLow8(head, tail)), 8, p, end);
         }
         if (n >= 4) {
             int32_t a, b;
             std::memcpy(&a, p, 4);
             std::memcpy(&b, end - 4, 4);
-            const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+            const ByteVector both = vectorJoinLow4(vectorFrom32(a), vectorFrom32(b));
             return firstHit(hits(both) & 0xff, 4, p, end);
         }
 #endif
@@ -117,13 +115,12 @@ public:
     // words the search has loaded.  When they do, nothing is written.
     template <bool Write>
     bool copyIfPlain(const unsigned char* classes, const char* s, size_t n, char* out) const {
-#ifdef __SSE2__
+#if XMLPARSER_SSE2
         if (n >= 8 && grouped) {
             uint64_t a, b;
             std::memcpy(&a, s, 8);
             std::memcpy(&b, s + n - 8, 8);
-            const __m128i both = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<int64_t>(a)),
-                                                    _mm_cvtsi64_si128(static_cast<int64_t>(b)));
+            const ByteVector both = vectorJoinLow8(vectorFrom64(a), vectorFrom64(b));
             if (hits(both)) return false;
             if (Write) {
                 std::memcpy(out, &a, 8);
@@ -135,8 +132,8 @@ public:
             uint32_t a, b;
             std::memcpy(&a, s, 4);
             std::memcpy(&b, s + n - 4, 4);
-            const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int32_t>(a)),
-                                                    _mm_cvtsi32_si128(static_cast<int32_t>(b)));
+            const ByteVector both = vectorJoinLow4(vectorFrom32(static_cast<int32_t>(a)),
+                                                   vectorFrom32(static_cast<int32_t>(b)));
             if (hits(both) & 0xff) return false;
             if (Write) {
                 std::memcpy(out, &a, 4);
@@ -184,15 +181,15 @@ public:
     }
 
 private:
-#ifdef __SSE2__
+#if XMLPARSER_SSE2
     static constexpr int kGroups = 3;
 
     // One bit for each of the sixteen bytes that is a character to replace.
-    int hits(__m128i bytes) const {
-        __m128i h = _mm_cmpeq_epi8(_mm_or_si128(bytes, widen[0]), wanted[0]);
+    int hits(ByteVector bytes) const {
+        ByteVector h = vectorEqual(vectorOr(bytes, widen[0]), wanted[0]);
         for (int g = 1; g < kGroups; g++)
-            h = _mm_or_si128(h, _mm_cmpeq_epi8(_mm_or_si128(bytes, widen[g]), wanted[g]));
-        return _mm_movemask_epi8(h);
+            h = vectorOr(h, vectorEqual(vectorOr(bytes, widen[g]), wanted[g]));
+        return vectorMask(h);
     }
     // The first hit of a search of the first `k` bytes from p (the mask's
     // low k bits) and the last k bytes before end (the next k bits); a hit
@@ -200,13 +197,13 @@ private:
     static const char* firstHit(int mask, int k, const char* p, const char* end) {
         if (!mask) return end;
         const int low = mask & ((1 << k) - 1);
-        if (low) return p + __builtin_ctz(static_cast<unsigned>(low));
-        return end - k + __builtin_ctz(static_cast<unsigned>(mask >> k));
+        if (low) return p + countTrailingZeros(static_cast<unsigned>(low));
+        return end - k + countTrailingZeros(static_cast<unsigned>(mask >> k));
     }
 
-    __m128i widen[kGroups];   // the bit a comparison sets in every byte first
-    __m128i wanted[kGroups];  // what a byte with that bit set must then equal
-    bool grouped;             // the set fits in kGroups comparisons
+    ByteVector widen[kGroups];   // the bit a comparison sets in every byte first
+    ByteVector wanted[kGroups];  // what a byte with that bit set must then equal
+    bool grouped;                // the set fits in kGroups comparisons
 #endif
 };
 
@@ -222,12 +219,12 @@ inline const EscapeSearch& escapeSearch() { return escapeSearchAtStart; }
 // sixteen-byte pieces that may overlap, instead of through memcpy; copyBytes
 // takes every other length, and every length without SSE2.
 inline void copyRun(char* out, const char* s, size_t n) {
-#ifdef __SSE2__
+#if XMLPARSER_SSE2
     if (n > 16 && n <= 32) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n - 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), b);
+        const ByteVector a = vectorLoad(s);
+        const ByteVector b = vectorLoad(s + n - 16);
+        vectorStore(out, a);
+        vectorStore(out + n - 16, b);
         return;
     }
 #endif
@@ -262,8 +259,8 @@ inline void copyEntity(char* out, const EntityRow& e) {
 // start to it settles that (at once in well-formed text), and such a byte is
 // copied with its character.  escapeKnownLength below is the entry point.
 template <bool Write>
-[[gnu::noinline]] size_t escapeRuns(const unsigned char* classes, const char* s, size_t n,
-                                    char* out) {
+XMLPARSER_NOINLINE size_t escapeRuns(const unsigned char* classes, const char* s, size_t n,
+                                     char* out) {
     const EscapeSearch& search = escapeSearch();
     const char* p = s;
     const char* const end = s + n;

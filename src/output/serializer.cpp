@@ -1,11 +1,13 @@
 // serializer.cpp - writes a node and its subtree as formatted or compact XML
 // text: one walk over the tree, whose bytes a sink counts, writes into a
 // given buffer, or writes into a block that grows with the text.
+#include "base/platform.h"
+
 #include "base/characters.h"
 #include "model/node_data.h"
+#include "model/walk.h"
 #include "output/output.h"
 #include "xmlParser.h"
-#include "model/walk.h"
 #include "xmlParser.hpp"
 
 using namespace xml_internal;
@@ -45,7 +47,7 @@ struct WriteFrameStack {
     }
 
     // Kept out of line: it is rare, and the hot push stays small.
-    [[gnu::noinline]] bool grow() {
+    XMLPARSER_NOINLINE bool grow() {
         if (capacity > SIZE_MAX / 2 / sizeof(WriteFrame)) return false;
         size_t grown = capacity * 2;
         WriteFrame* f;
@@ -260,7 +262,7 @@ struct GrowingSink {
         return text;
     }
 
-    [[gnu::noinline]] bool grow(size_t n) {
+    XMLPARSER_NOINLINE bool grow(size_t n) {
         if (failed) return false;
         if (n > static_cast<size_t>(INT_MAX) - length) return fail();
         const size_t needed = length + n + 1;
@@ -383,7 +385,7 @@ struct StreamingSink {
 
     // Makes room by handing on all but the last byte.  Once stopped, the
     // buffer is emptied instead.
-    [[gnu::noinline]] void flush() {
+    XMLPARSER_NOINLINE void flush() {
         if (!failed && length > 1 && deliver(length - 1)) {
             out[0] = out[length - 1];
             length = 1;
@@ -414,7 +416,7 @@ struct StreamingSink {
         }
         putLong(s, n);
     }
-    [[gnu::noinline]] void putLong(const char* s, size_t n) {
+    XMLPARSER_NOINLINE void putLong(const char* s, size_t n) {
         while (n > 0) {
             if (room() == 0) flush();
             const size_t k = n < room() ? n : room();
@@ -448,7 +450,7 @@ struct StreamingSink {
     // Each part is as long as the room left takes at the longest escaping,
     // cut back to where a character starts (walkToCharacter gives at most
     // three bytes past the point it is asked about).
-    [[gnu::noinline]] void escapedLong(const char* s, size_t n) {
+    XMLPARSER_NOINLINE void escapedLong(const char* s, size_t n) {
         const char* const end = s + n;
         while (s < end) {
             if (room() < leastEscapeRoom) flush();
@@ -489,11 +491,11 @@ struct StreamingSink {
 // overlap instead of waiting for each in turn.  A prefetch never faults, so
 // null pointers need no test.
 inline void prefetchContents(const NodeData* d) {
-    __builtin_prefetch(d->order);
-    __builtin_prefetch(d->children);
-    __builtin_prefetch(d->attributes);
-    __builtin_prefetch(d->texts);
-    __builtin_prefetch(d->name);
+    prefetch(d->order);
+    prefetch(d->children);
+    prefetch(d->attributes);
+    prefetch(d->texts);
+    prefetch(d->name);
 }
 
 // The parser writes each finished node whole (record, arrays, strings) into

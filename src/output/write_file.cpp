@@ -1,5 +1,7 @@
 // write_file.cpp - writes a node to a file, with the byte-order mark and
 // XML declaration line that the encoding and the node call for.
+#include "base/platform.h"
+
 #include "base/characters.h"
 #include "model/node_data.h"
 #include "xmlParser.h"

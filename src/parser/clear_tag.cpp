@@ -1,5 +1,7 @@
 // clear_tag.cpp - reads a verbatim section (CDATA, document type, comment,
 // PRE block) whose open string the tokenizer has just matched.
+#include "base/platform.h"
+
 #include "parser/parser.h"
 
 #include "xmlParser.h"

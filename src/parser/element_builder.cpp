@@ -1,5 +1,7 @@
 // element_builder.cpp - frames, name matching and the writing of closed
 // elements into node memory for the element parser.
+#include "base/platform.h"
+
 #include "parser/element_builder.h"
 
 #include <climits>

@@ -4,6 +4,8 @@
 // parser, which moves past it and leaves an error in one line; the tokens it
 // reads are the tokenizer's own (readToken).  What was read goes to the
 // builder (element_builder.h), which writes each element when it closes.
+#include "base/platform.h"
+
 #include <cstring>
 
 #include "base/characters.h"

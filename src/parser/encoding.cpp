@@ -1,38 +1,44 @@
 // encoding.cpp - telling wide-character text from 8-bit text, guessing the
 // 8-bit encoding of XML text from its bytes and its declaration, and turning
 // wide-character text into the locale's multibyte text.
+#include "base/platform.h"
+
 #include "base/characters.h"
 #include "parser/parser.h"
+#include "parser/wide_text.h"
 #include "xmlParser.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <strings.h>
 
 namespace xml_internal {
 
-// Wide characters are the platform's 32-bit units in machine byte order.  A
-// sample of at most 256 of them decides: mostly small values (ASCII and
-// Latin-1 stored in 32 bits), or any zero unit, mean wide text.  Only values
+// Wide text: a UTF-16 or UTF-32 byte-order mark (wide_text.h), or the
+// platform's wide characters (wchar_t units in the host's byte order).  A
+// sample of at most 256 units decides the latter: mostly small values (ASCII
+// and Latin-1 in wide units), or any zero unit, mean wide text.  Only values
 // from 0 to 255 count as small: a negative unit is no character at all, and
 // counting it would take 8-bit text whose every fourth byte is 0x80 or
 // above (Cyrillic or CJK UTF-8, for instance) for wide text.
 char myIsTextWideChar(const void* buffer, int length) {
     if (!buffer || length < 4 || (length & 1)) return 0;
     const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
-    unsigned int mark = bytes[0] | (static_cast<unsigned int>(bytes[1]) << 8);
-    if (mark == 0xFFFE || mark == 0xFEFF) return 1;
+    if (wideMarkOf(bytes, static_cast<size_t>(length)).form != WideForm::host) return 1;
 
-    int n = length / 4;
-    if (n > 256) n = 256;
+    constexpr int kSampledUnits = 256;
+    constexpr int kUnit = static_cast<int>(sizeof(wchar_t));
+    int n = length / kUnit;
+    if (n > kSampledUnits) n = kSampledUnits;
     int small = 0;
     bool zero = false;
     for (int i = 0; i < n; i++) {
-        int32_t unit;
-        std::memcpy(&unit, bytes + 4 * i, sizeof unit);
-        if (unit >= 0 && unit <= 255) small++;
+        wchar_t unit;
+        std::memcpy(&unit, bytes + kUnit * i, sizeof unit);
+        // Compared as a signed value, so that a negative 32-bit unit is not small.
+        const long long value = static_cast<long long>(unit);
+        if (value >= 0 && value <= 255) small++;
         if (unit == 0) zero = true;
     }
     if (small > n / 2) return 1;
@@ -71,7 +77,7 @@ inline const char* skipSpace(const char* p) {
 }
 
 inline bool startsWith(const char* p, const char* prefix) {
-    return strncasecmp(p, prefix, std::strlen(prefix)) == 0;
+    return equalIgnoringAsciiCase(p, prefix, std::strlen(prefix));
 }
 
 // Whether the bytes are valid UTF-8 as far as the lead bytes go: every lead

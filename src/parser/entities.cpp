@@ -1,13 +1,11 @@
 // entities.cpp - the entity decoder: turns character references ("&lt;",
 // "&#65;", "&#x41;") in attribute values and texts into their characters.
+#include "base/platform.h"
+
 #include "base/characters.h"
 #include "base/checks.h"
 #include "parser/parser.h"
 #include "xmlParser.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace xml_internal {
 
@@ -136,9 +134,8 @@ inline int writeUtf8(unsigned value, char* out) {
 // errorCharacterCodeAbove255, as any value the text cannot hold.  In the
 // other modes the value is one byte, 0 to 255.  Value 0 ("&#0;", "&#;") is a
 // zero byte in every mode.
-[[gnu::always_inline]] inline int decodeReference(const char* p, int remain, int readable,
-                                                  bool utf8, char* out, int* count, bool* zero,
-                                                  XMLError* error) {
+XMLPARSER_ALWAYS_INLINE int decodeReference(const char* p, int remain, int readable, bool utf8,
+                                            char* out, int* count, bool* zero, XMLError* error) {
     if (remain > 2 && p[1] == '#') {
         int i = 2;
         unsigned base = 10;
@@ -275,10 +272,10 @@ bool measure(const Source& in, const unsigned char* table, bool utf8, size_t* le
 // Copies the 16 bytes at `s` to `o` and marks each "&" among them: bit i of
 // the result is set when byte i is one.
 inline uint32_t copy16MarkingAmpersands(const char* s, char* o) {
-#ifdef __SSE2__
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('&'))));
+#if XMLPARSER_SSE2
+    const ByteVector x = vectorLoad(s);
+    vectorStore(o, x);
+    return static_cast<uint32_t>(vectorMask(vectorEqual(x, vectorSplat('&'))));
 #else
     uint32_t marks = 0;
     for (int j = 0; j < 16; j++) {
@@ -296,12 +293,12 @@ inline uint32_t copy32MarkingAmpersands(const char* s, char* o) {
 
 // The "&" among the 32 bytes at `s`, marked as copy32MarkingAmpersands does.
 inline uint32_t ampersandsIn32(const char* s) {
-#ifdef __SSE2__
-    const __m128i ampersands = _mm_set1_epi8('&');
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ampersands))) |
-           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ampersands))) << 16;
+#if XMLPARSER_SSE2
+    const ByteVector ampersands = vectorSplat('&');
+    const ByteVector a = vectorLoad(s);
+    const ByteVector b = vectorLoad(s + 16);
+    return static_cast<uint32_t>(vectorMask(vectorEqual(a, ampersands))) |
+           static_cast<uint32_t>(vectorMask(vectorEqual(b, ampersands))) << 16;
 #else
     uint32_t marks = 0;
     for (int j = 0; j < 32; j++) marks |= static_cast<uint32_t>(s[j] == '&') << j;
@@ -327,7 +324,7 @@ inline const char* copyToAmpersand(const char* s, const char* stop, char** w, co
         const uint32_t marks = block == 32 ? copy32MarkingAmpersands(s, o)
                                            : copy16MarkingAmpersands(s, o);
         if (marks) {
-            const int k = __builtin_ctz(marks);
+            const int k = countTrailingZeros(marks);
             *w = o + k;
             return s + k;
         }
@@ -415,14 +412,14 @@ struct Cursor {
 //
 // Kept out of line, so that its loop has the registers to itself.
 template <bool kUtf8>
-[[gnu::noinline]] void decodeLane(Cursor& c, const char* laneStart, const char* laneEnd,
-                                  const unsigned char* table, const EntityWords& words) {
+XMLPARSER_NOINLINE void decodeLane(Cursor& c, const char* laneStart, const char* laneEnd,
+                                   const unsigned char* table, const EntityWords& words) {
     const char* s = c.s;
     const char* run = c.run;
     char* w = c.w;
     for (const char* chunk = s; chunk < laneEnd; chunk += 32) {
         for (uint32_t marks = ampersandsIn32(chunk); marks; marks &= marks - 1) {
-            const char* const amp = chunk + __builtin_ctz(marks);
+            const char* const amp = chunk + countTrailingZeros(marks);
             const int r = amp >= laneStart && noLeadByteReachesIn<kUtf8>(table, amp)
                               ? exactEntity(words, amp)
                               : kNoRow;

@@ -4,9 +4,12 @@
 // same to the text's last byte; XMLNode::openFileHelper also guesses and
 // installs the file's encoding and ends the process when the file cannot be
 // parsed.
+#include "base/platform.h"
+
 #include "base/characters.h"
 #include "parser/parse_buffer.h"
 #include "parser/parser.h"
+#include "parser/wide_text.h"
 #include "xmlParser.h"
 
 #include <climits>
@@ -24,8 +27,23 @@ inline void setCode(XMLResults* results, XMLError code) {
     if (results) results->errorCode = code;
 }
 
+// The size of the open file `f` (left at its end), or -1 when it has none
+// (a pipe).  Measured in 64 bits also where long has 32 (Windows, 32-bit
+// Linux with large-file offsets), so that a file of 2 GiB or more is told
+// from one that cannot be measured.
+long long fileSize(std::FILE* f) {
+#ifdef _WIN32
+    if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
+    return static_cast<long long>(_ftelli64(f));
+#else
+    if (fseeko(f, 0, SEEK_END) != 0) return -1;
+    return static_cast<long long>(ftello(f));
+#endif
+}
+
 // Reads the whole file into a new buffer followed by at least four zero
-// bytes, enough to end it both as 8-bit text and as aligned wide text.
+// bytes, enough to end it both as 8-bit text and as aligned wide text of
+// any unit size.
 // `*length` receives the number of bytes read.  Returns null with the code
 // set when the file cannot be read.
 //
@@ -42,8 +60,7 @@ char* readWholeFile(const char* fileName, XMLResults* results, size_t* length) {
         setCode(results, errorFileNotFound);
         return nullptr;
     }
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    const long long size = fileSize(f);
     if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
         std::fclose(f);
         setCode(results, errorFileNotFound);
@@ -74,56 +91,22 @@ char* readWholeFile(const char* fileName, XMLResults* results, size_t* length) {
     return buffer;
 }
 
-// UTF-16 text (after its byte-order mark) as 32-bit wide characters, up to
-// its first zero unit: each unit in the byte order of the mark, each
-// surrogate pair joined into one character.  A surrogate without its partner
-// stands for no character, so the text cannot be converted: null, as for
-// memory exhaustion.
-wchar_t* utf16ToWide(const unsigned char* b, size_t bytes, bool bigEndian) {
-    const size_t units = bytes / 2;
-    wchar_t* wide = static_cast<wchar_t*>(std::malloc((units + 1) * sizeof(wchar_t)));
-    if (!wide) return nullptr;
-    auto unit = [&](size_t i) -> unsigned {
-        const unsigned first = b[2 * i], second = b[2 * i + 1];
-        return bigEndian ? (first << 8) | second : (second << 8) | first;
-    };
-    size_t n = 0;
-    for (size_t i = 0; i < units; i++) {
-        unsigned u = unit(i);
-        if (u == 0) break;
-        if (u >= 0xD800 && u <= 0xDFFF) {
-            const unsigned low = i + 1 < units ? unit(i + 1) : 0;
-            if (u > 0xDBFF || low < 0xDC00 || low > 0xDFFF) {
-                std::free(wide);
-                return nullptr;
-            }
-            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-            i++;
-        }
-        wide[n++] = static_cast<wchar_t>(u);
-    }
-    wide[n] = 0;
-    return wide;
-}
-
-// Turns wide-character file contents into the locale's multibyte text.  A
-// 32-bit byte-order mark (FF FE 00 00) is skipped whole, so the conversion
-// stays in step with the units; any other two-byte mark (FF FE or FE FF)
-// marks UTF-16 in that byte order, which is read as such: taking it for
-// 32-bit units, as the mark test alone would, gives garbage or fails.  Wide
-// text without a mark is in 32-bit units.  Releases the file buffer; null
-// when the text cannot be converted.
+// Turns wide-character file contents into the locale's multibyte text: text
+// behind a byte-order mark (UTF-16 or UTF-32, in the byte order the mark
+// spells) through the platform's wide characters, text without one read in
+// place as the platform's wide characters (the buffer is aligned and ends
+// with a zero unit).  Releases the file buffer; null when the text cannot
+// be converted.
 char* convertWideText(char* buffer, size_t length) {
     const unsigned char* b = reinterpret_cast<const unsigned char*>(buffer);
+    const WideMark mark = wideMarkOf(b, length);
     char* text = nullptr;
-    if (length >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
-        text = myWideCharToMultiByte(reinterpret_cast<wchar_t*>(buffer + 4));
-    } else if ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)) {
-        wchar_t* wide = utf16ToWide(b + 2, length - 2, b[0] == 0xFE);
+    if (mark.form == WideForm::host) {
+        text = myWideCharToMultiByte(reinterpret_cast<wchar_t*>(buffer));
+    } else {
+        wchar_t* wide = readMarkedWideText(b, length, mark);
         if (wide) text = myWideCharToMultiByte(wide);
         std::free(wide);
-    } else {
-        text = myWideCharToMultiByte(reinterpret_cast<wchar_t*>(buffer));
     }
     std::free(buffer);
     return text;

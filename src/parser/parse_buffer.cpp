@@ -2,6 +2,8 @@
 // byte: the entry point behind xmlparser::parse (xmlParser.hpp).  The element
 // parser copies the bytes once, as it copies every text; a zero byte among
 // them would silently end the text early, so it is reported instead.
+#include "base/platform.h"
+
 #include "parser/parse_buffer.h"
 
 #include <climits>

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/platform.h"
+
 namespace xml_internal {
 
 // A stack of plain records on the heap, grown geometrically.
@@ -29,7 +31,7 @@ struct Stack {
 private:
     static constexpr size_t kFirstRoom = 16;
     // Kept out of line: it is rare, and the hot push stays small.
-    [[gnu::noinline]] bool grow(size_t n) {
+    XMLPARSER_NOINLINE bool grow(size_t n) {
         size_t grown = room ? 2 * room : kFirstRoom;
         if (grown < n) grown = n;
         if (grown > SIZE_MAX / sizeof(T)) return false;

@@ -1,13 +1,13 @@
 // parse_string.cpp - the string entry point: runs the element parser on a
 // nameless top node, picks the node to return and reports the outcome with
 // line and column.
+#include "base/platform.h"
+
 #include "base/characters.h"
 #include "model/node_data.h"
 #include "parser/parse_buffer.h"
 #include "parser/parser.h"
 #include "xmlParser.h"
-
-#include <strings.h>
 
 using namespace xml_internal;
 
@@ -83,11 +83,11 @@ XMLNode parsed(const XMLNode& top, const XML& x, const char* text, const char* f
     if (firstTag && *firstTag) {
         const NodeData* const r = NodeAccess::data(result);
         const char* name = r->name;
-        if (!name || strcasecmp(name, firstTag) != 0) {
+        if (!name || !sameIgnoringAsciiCase(name, firstTag)) {
             XMLNode found;
             for (int i = 0; i < r->childCount; i++) {
                 const char* childName = r->children[i]->name;
-                if (childName && strcasecmp(childName, firstTag) == 0) {
+                if (childName && sameIgnoringAsciiCase(childName, firstTag)) {
                     found = result.getChildNode(i);
                     break;
                 }

@@ -3,6 +3,8 @@
 // around a comment when the settings ask.  The element parser stores its
 // texts the same way where they stand in its text (ElementParser::
 // collectText); both trim with keptText and decode with the same decoder.
+#include "base/platform.h"
+
 #include "base/characters.h"
 #include "model/memory.h"
 #include "model/node_data.h"

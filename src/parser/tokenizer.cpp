@@ -1,6 +1,8 @@
 // tokenizer.cpp - the tokenizer's entry, which reads one token at the parser
 // state's index (tokens are a pointer and a length into the document, never
 // copied), and the comparison of stored tag names with names in the text.
+#include "base/platform.h"
+
 #include "parser/parser.h"
 
 namespace xml_internal {

@@ -37,10 +37,10 @@ int main(int argc, char** argv) {
         const std::string bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
-            std::fprintf(stderr, "%s: cannot be read\n", seed.c_str());
+            std::fprintf(stderr, "%s: cannot be read\n", seed.string().c_str());
             return 1;
         }
-        std::printf("%s\n", seed.filename().c_str());
+        std::printf("%s\n", seed.filename().string().c_str());
         std::fflush(stdout);  // the name stays on record if the target aborts
         uint8_t* data = static_cast<uint8_t*>(std::malloc(bytes.size() ? bytes.size() : 1));
         if (!data) return 1;

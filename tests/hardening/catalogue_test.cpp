@@ -294,10 +294,12 @@ void expectFile(const std::string& bytes, XMLError code, const char* text0 = nul
 
 TEST_F(Catalogue, NulBytesInsideAFile) {
     // The text ends at the first zero byte.
-    expectFile(std::string("<r>a</r>\0\0<x>junk", 18), errorNone, "a");
+    // (Two zero bytes out of step with wide units of 16 or 32 bits.)
+    expectFile(std::string("<r>a</r> \0\0<x>junk!", 20), errorNone, "a");
     expectFile(std::string("<r>a\0</r>", 9), warningUnmatchedEndTag, "a");
-    // Four zero bytes in step with 32-bit units make it look like wide
-    // text, which does not convert.
+    // Four zero bytes in step with the units (a zero unit whether wide
+    // characters have 16 or 32 bits) make it look like wide text, which does
+    // not convert.
     expectFile(std::string("<r>a</r>\0\0\0\0<x/>", 16), errorCharConversion);
     XMLNode::setGlobalOptions(XMLNode::charEncodingUTF8, 0, 1, 1);
     expectFile(std::string("<r>a</r>\0\0\0\0<x/>", 16), errorNone, "a");

@@ -5,10 +5,12 @@
 // overflow are refused.  A gigabyte of text streamed out holds no more than
 // the writer's buffer beside the tree.  These probes need gigabytes: each one is skipped
 // with a message when the machine has too little memory available, and the
-// sanitizer build skips them all (they would take minutes there).
+// sanitizer build skips them all (they would take minutes there).  They
+// need a 64-bit address space: a 32-bit build has none of them.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "xmlParser.h"
 #include "xmlParser.hpp"
 
+#if SIZE_MAX > UINT32_MAX
 
 namespace {
 
@@ -234,3 +237,5 @@ TEST(Giant, StreamedWriteOfAGigabyteHoldsOnlyItsBuffer) {
 }
 
 }  // namespace
+
+#endif  // SIZE_MAX > UINT32_MAX

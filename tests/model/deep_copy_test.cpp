@@ -2,7 +2,9 @@
 // independence from the source, exact arrays, and any depth.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -256,8 +258,9 @@ TEST(DeepCopy, DeepBranchingTreeCompares) {
 // copy; each copy then gives the empty node (its partial tree released) or a
 // full copy, and the source stays intact.  Runs in a fresh process (memory
 // freed by earlier tests would absorb the limit) and not under the address
-// or thread sanitizer, which reserve address space of their own.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// or thread sanitizer, which reserve address space of their own.  Windows
+// has no address-space limit to lower.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(_WIN32)
 long addressSpaceBytes() {
     long pages = 0;
     FILE* f = std::fopen("/proc/self/statm", "r");

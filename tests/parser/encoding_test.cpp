@@ -11,6 +11,7 @@
 
 #include "internals.h"
 #include "settings_guard.h"
+#include "wide_forms.h"
 
 namespace {
 
@@ -37,27 +38,19 @@ XMLNode::XMLCharEncoding guess(const std::string& text, char useDeclaration = 1)
                                       static_cast<int>(copy.size()), useDeclaration);
 }
 
-// UTF-32 little-endian (the platform's wide units) of an ASCII string.
-std::string utf32le(const std::string& ascii) {
-    std::string out;
-    for (char c : ascii) {
-        out += c;
-        out.append(3, '\0');
-    }
-    return out;
-}
+// The platform's wide characters (wchar_t units in the host's byte order)
+// of an ASCII string.
+std::string hostWide(const std::string& ascii) { return wideForm(ascii, TestWideForm::host); }
+
+// `n` wide units that are neither small nor zero.
+std::string largeUnits(size_t n) { return std::string(n * sizeof(wchar_t), 'a'); }
 
 char isWide(const std::string& bytes) {
     std::vector<unsigned char> copy = bytesOf(bytes);
     return myIsTextWideChar(copy.empty() ? nullptr : copy.data(), static_cast<int>(copy.size()));
 }
 
-// A wide unit stored as four little-endian bytes.
-std::string unit(uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; i++) s[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-    return s;
-}
+std::string unit(uint32_t v) { return hostUnit(v); }
 
 const std::string kPlain = "<?xml version=\"1.0\"?><root>text</root>";
 
@@ -71,25 +64,28 @@ TEST_F(EncodingTest, WideTextTest) {
         std::string bytes;
         char wide;
     } cases[] = {
-        {"UTF-32LE ASCII", utf32le(kPlain), 1},
-        {"UTF-32LE, 4 bytes", utf32le("a"), 1},
+        {"wide ASCII", hostWide(kPlain), 1},
+        {"wide, 2 units", hostWide("ab"), 1},
         {"8-bit text", kPlain, 0},
         {"too short", std::string("\xFF\xFE", 2), 0},
         {"3 bytes", std::string("a\0\0", 3), 0},
-        {"odd length", utf32le("abc") + "x", 0},
+        {"odd length", hostWide("abc") + "x", 0},
         {"mark FF FE", std::string("\xFF\xFE") + "abcdefgh", 1},
         {"mark FE FF", std::string("\xFE\xFF") + "ab", 1},
         {"mark, odd length", std::string("\xFF\xFE") + "abc", 0},
+        {"UTF-32 big-endian mark", std::string("\0\0\xFE\xFF", 4) + "abcd", 1},
+        {"UTF-32 little-endian mark", std::string("\xFF\xFE\0\0", 4) + "abcd", 1},
         // 5 of 8 units small: more than half.
-        {"5 of 8 small", unit(65) + unit(66) + unit(67) + unit(68) + unit(255) + "abcdabcdabcd", 1},
+        {"5 of 8 small", unit(65) + unit(66) + unit(67) + unit(68) + unit(255) + largeUnits(3), 1},
         // 4 of 8: not more than half, and no zero unit.
-        {"4 of 8 small", unit(65) + unit(66) + unit(67) + unit(68) + "abcdabcdabcdabcd", 0},
+        {"4 of 8 small", unit(65) + unit(66) + unit(67) + unit(68) + largeUnits(4), 0},
         {"4 of 8, 256 is not small",
-         unit(65) + unit(66) + unit(67) + unit(256) + unit(68) + "abcdabcdabcd", 0},
+         unit(65) + unit(66) + unit(67) + unit(256) + unit(68) + largeUnits(3), 0},
         // A single zero unit among 8-bit text.
         {"a zero unit", std::string("abcdefgh") + unit(0) + "ijklmnop", 1},
         // Three zero bytes not aligned on a unit are no zero unit.
-        {"unaligned zeros", std::string("abcdef") + std::string(3, '\0') + "ghijklm", 0},
+        {"unaligned zeros",
+         std::string("abcde") + std::string(sizeof(wchar_t) - 1, '\0') + "ghijklmn", 0},
         // Negative units are not small: 8-bit text with many high bytes.
         {"negative units", std::string(64, '\xD0'), 0},
     };
@@ -98,12 +94,12 @@ TEST_F(EncodingTest, WideTextTest) {
     EXPECT_EQ(myIsTextWideChar("abcd", -4), 0);
 }
 
-// Only the first 256 units (1024 bytes) are sampled.
+// Only the first 256 units are sampled.
 TEST_F(EncodingTest, WideTextTestSamplesTheFirst256Units) {
-    std::string text(1024, 'x');
+    const std::string text = largeUnits(256);
     EXPECT_EQ(isWide(text + std::string(4096, '\0')), 0);
-    EXPECT_EQ(isWide(text.substr(0, 1020) + unit(0) + std::string(4096, 'y')), 1);
-    EXPECT_EQ(isWide(utf32le(std::string(200, 'a')) + std::string(4000, 'z')), 1);
+    EXPECT_EQ(isWide(largeUnits(255) + unit(0) + std::string(4096, 'y')), 1);
+    EXPECT_EQ(isWide(hostWide(std::string(200, 'a')) + std::string(4000, 'z')), 1);
 }
 
 // Cyrillic and CJK UTF-8 have a byte of 0x80 or above in nearly every unit;
@@ -248,7 +244,7 @@ TEST_F(EncodingTest, ZeroByteEndsTheWalk) {
 }
 
 TEST_F(EncodingTest, WideTextGivesNoGuessUnlessDisabled) {
-    std::string wide = utf32le("<?xml version=\"1.0\"?><root>text</root>");
+    std::string wide = hostWide("<?xml version=\"1.0\"?><root>text</root>");
     EXPECT_EQ(guess(wide), XMLNode::charEncodingError);
     EXPECT_EQ(guess(std::string("\xFF\xFE") + kPlain + (kPlain.size() % 2 ? "" : "x")),
               XMLNode::charEncodingUTF8);  // odd length: not wide
@@ -290,9 +286,9 @@ protected:
 };
 
 TEST_F(WideConversionTest, ConvertsToTheLocalesMultibyteText) {
-    ASSERT_TRUE(useUtf8Locale());
-    const wchar_t text[] = {L'<', L'a', L'>', 0xE9, 0x20AC, 0x1F600, L'<', L'/', L'a', L'>', 0};
-    char* out = myWideCharToMultiByte(text);
+    if (!useUtf8Locale()) GTEST_SKIP() << "no UTF-8 locale";
+    const std::wstring text = hostWideString("<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>");
+    char* out = myWideCharToMultiByte(text.c_str());
     ASSERT_NE(out, nullptr);
     EXPECT_STREQ(out, "<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>");
     freeXMLString(out);
@@ -304,11 +300,13 @@ TEST_F(WideConversionTest, ConvertsToTheLocalesMultibyteText) {
 }
 
 TEST_F(WideConversionTest, UnrepresentableCharacterGivesNull) {
-    ASSERT_TRUE(useUtf8Locale());
+    if (!useUtf8Locale()) GTEST_SKIP() << "no UTF-8 locale";
     const wchar_t surrogate[] = {L'a', 0xD800, L'b', 0};
     EXPECT_EQ(myWideCharToMultiByte(surrogate), nullptr);
-    const wchar_t negative[] = {static_cast<wchar_t>(-5), 0};
-    EXPECT_EQ(myWideCharToMultiByte(negative), nullptr);
+    if (static_cast<wchar_t>(-1) < 0) {  // a negative unit, where wchar_t is signed
+        const wchar_t negative[] = {static_cast<wchar_t>(-5), 0};
+        EXPECT_EQ(myWideCharToMultiByte(negative), nullptr);
+    }
 
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
     const wchar_t latin[] = {L'a', 0x4E2D, 0};

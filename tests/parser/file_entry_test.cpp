@@ -6,9 +6,14 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#else
+#include <sys/wait.h>
+#endif
 
 #include <clocale>
 #include <cstdio>
@@ -21,6 +26,7 @@
 #include "internals.h"
 #include "settings_guard.h"
 #include "tree_compare.h"
+#include "wide_forms.h"
 
 namespace {
 
@@ -36,7 +42,13 @@ protected:
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/xmlfileXXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
+#ifdef _WIN32
+        // Windows has no mkdtemp: a unique name, then the directory.
+        ASSERT_NE(_mktemp(name.data()), nullptr);
+        ASSERT_EQ(_mkdir(name.data()), 0);
+#else
         ASSERT_NE(mkdtemp(name.data()), nullptr);
+#endif
         dir = name.data();
     }
     void TearDown() override {
@@ -64,63 +76,22 @@ protected:
     static bool useUtf8Locale() {
         return std::setlocale(LC_ALL, "C.UTF-8") || std::setlocale(LC_ALL, "C.utf8");
     }
+    void expectEveryWideFormReads(const std::string& doc);
 
     std::string dir;
     std::vector<std::string> files;
     std::string savedLocale;
 };
 
-// UTF-32 little-endian of UTF-8 text (the platform's wide units).
-std::string utf32le(const std::string& utf8) {
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        unsigned int cp;
-        size_t n;
-        if (c < 0x80) {
-            cp = c;
-            n = 1;
-        } else if (c < 0xE0) {
-            cp = c & 0x1F;
-            n = 2;
-        } else if (c < 0xF0) {
-            cp = c & 0x0F;
-            n = 3;
-        } else {
-            cp = c & 0x07;
-            n = 4;
-        }
-        for (size_t j = 1; j < n; j++)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + j]) & 0x3F);
-        for (int b = 0; b < 4; b++) out += static_cast<char>((cp >> (8 * b)) & 0xFF);
-        i += n;
-    }
-    return out;
-}
+// The platform's wide characters (host byte order) of UTF-8 text.
+std::string hostWide(const std::string& utf8) { return wideForm(utf8, TestWideForm::host); }
 
 // UTF-16 of UTF-8 text, in either byte order, with surrogate pairs.
 std::string utf16(const std::string& utf8, bool bigEndian) {
-    const std::string wide = utf32le(utf8);
-    std::string out;
-    auto unit = [&](unsigned u) {
-        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        out += bigEndian ? hi : lo;
-        out += bigEndian ? lo : hi;
-    };
-    for (size_t i = 0; i < wide.size(); i += 4) {
-        unsigned cp = 0;
-        for (int b = 3; b >= 0; b--)
-            cp = (cp << 8) | static_cast<unsigned char>(wide[i + static_cast<size_t>(b)]);
-        if (cp >= 0x10000) {
-            unit(0xD800 + ((cp - 0x10000) >> 10));
-            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            unit(cp);
-        }
-    }
-    return out;
+    return wideForm(utf8, bigEndian ? TestWideForm::utf16be : TestWideForm::utf16le);
 }
 
+const std::string kAsciiDoc = "<root k='v'><item>plain &amp; text</item><item/></root>";
 const std::string kDoc = "<root k='v'><item>caf\xC3\xA9 \xE2\x82\xAC</item><item/></root>";
 
 XMLResults garbageResults() {
@@ -175,34 +146,83 @@ TEST_F(FileEntryTest, Utf8WithAndWithoutMark) {
     EXPECT_FALSE(TreesEqual(asText, expected));
 }
 
-TEST_F(FileEntryTest, Utf32WithAndWithoutMark) {
-    ASSERT_TRUE(useUtf8Locale());
-    XMLNode expected = XMLNode::parseString(kDoc.c_str());
+// Writes `doc` in every wide form and checks that parseFile and
+// openFileHelper read each as parseString reads `doc`.
+void FileEntryTest::expectEveryWideFormReads(const std::string& doc) {
+    XMLNode expected = XMLNode::parseString(doc.c_str());
     const struct {
         const char* name;
-        std::string bytes;
+        TestWideForm form;
+        bool marked;
     } cases[] = {
-        {"utf32.xml", utf32le(kDoc)},
-        {"utf32mark.xml", std::string("\xFF\xFE\0\0", 4) + utf32le(kDoc)},
+        {"host.xml", TestWideForm::host, false},      {"hostmark.xml", TestWideForm::host, true},
+        {"utf16le.xml", TestWideForm::utf16le, true}, {"utf16be.xml", TestWideForm::utf16be, true},
+        {"utf32le.xml", TestWideForm::utf32le, true}, {"utf32be.xml", TestWideForm::utf32be, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = (c.marked ? byteOrderMark(c.form) : "") + wideForm(doc, c.form);
+        const std::string path = write(c.name, bytes);
         XMLResults r = garbageResults();
-        XMLNode node = XMLNode::parseFile(write(c.name, c.bytes).c_str(), nullptr, &r);
-        EXPECT_EQ(r.errorCode, errorNone) << c.name;
-        EXPECT_TRUE(TreesEqual(node, expected)) << c.name;
+        XMLNode node = XMLNode::parseFile(path.c_str(), nullptr, &r);
+        EXPECT_EQ(r.errorCode, errorNone);
+        EXPECT_TRUE(TreesEqual(node, expected));
+        EXPECT_TRUE(TreesEqual(XMLNode::openFileHelper(path.c_str(), nullptr), expected));
     }
-    // With the guess off the same bytes are 8-bit text: "<" then a zero byte.
+}
+
+// The same document in every wide form reads the same, on little- and
+// big-endian hosts alike: the platform's wide characters in the host's order
+// with and without their mark, and UTF-16 and UTF-32 of both byte orders
+// behind their marks (the inputs are built byte by byte, so the file forms
+// are the same bytes on every host).
+TEST_F(FileEntryTest, EveryWideFormReadsTheSame) {
+    // ASCII in the C locale, which every system has; characters beyond
+    // Latin-1 and beyond U+FFFF where a UTF-8 locale is at hand.
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    expectEveryWideFormReads(kAsciiDoc);
+    if (!useUtf8Locale()) GTEST_SKIP() << "no UTF-8 locale";
+    expectEveryWideFormReads(kDoc + "<!-- \xF0\x9F\x98\x80 \xE4\xB8\xAD -->");
+
+    // The file forms are fixed bytes: the 32-bit marks as the files hold them.
+    EXPECT_EQ(byteOrderMark(TestWideForm::utf32le), std::string("\xFF\xFE\0\0", 4));
+    EXPECT_EQ(byteOrderMark(TestWideForm::utf32be), std::string("\0\0\xFE\xFF", 4));
+    EXPECT_EQ(wideForm("<", TestWideForm::utf32be), std::string("\0\0\0<", 4));
+
+    // With the guess off the same bytes are 8-bit text: "<" and zero bytes.
     setGuessWide(0);
+    XMLNode expected = XMLNode::parseString(kDoc.c_str());
     XMLResults r = garbageResults();
-    XMLNode node = XMLNode::parseFile(write("utf32b.xml", utf32le(kDoc)).c_str(), nullptr, &r);
+    XMLNode node = XMLNode::parseFile(write("hostb.xml", hostWide(kDoc)).c_str(), nullptr, &r);
     EXPECT_FALSE(TreesEqual(node, expected));
 }
 
+// A UTF-32 unit that is no character (a surrogate, a value past U+10FFFF)
+// cannot be converted, in either byte order.
+TEST_F(FileEntryTest, Utf32UnitsThatAreNoCharacter) {
+    const uint32_t units[] = {0xD800, 0xDFFF, 0x110000, 0xFFFFFFFF};
+    for (TestWideForm form : {TestWideForm::utf32le, TestWideForm::utf32be}) {
+        for (uint32_t u : units) {
+            std::string unit(4, '\0');
+            for (int i = 0; i < 4; i++) {
+                const int shift = 8 * (form == TestWideForm::utf32be ? 3 - i : i);
+                unit[static_cast<size_t>(i)] = static_cast<char>((u >> shift) & 0xFF);
+            }
+            const std::string bytes = byteOrderMark(form) + wideForm("<a>x</a>", form) + unit;
+            XMLResults r = garbageResults();
+            EXPECT_TRUE(
+                XMLNode::parseFile(write("bad32.xml", bytes).c_str(), nullptr, &r).isEmpty())
+                << std::hex << u;
+            EXPECT_EQ(r.errorCode, errorCharConversion) << std::hex << u;
+        }
+    }
+}
+
 TEST_F(FileEntryTest, WideTextThatCannotBeConverted) {
-    ASSERT_TRUE(useUtf8Locale());
-    std::string bytes = utf32le("<a>x</a>");
-    bytes += std::string("\x00\xD8\x00\x00", 4);  // a lone surrogate
-    bytes += utf32le("<b/>");
+    if (!useUtf8Locale()) GTEST_SKIP() << "no UTF-8 locale";
+    std::string bytes = hostWide("<a>x</a>");
+    bytes += hostUnit(0xD800);  // a lone surrogate
+    bytes += hostWide("<b/>");
     XMLResults r = garbageResults();
     EXPECT_TRUE(XMLNode::parseFile(write("bad32.xml", bytes).c_str(), nullptr, &r).isEmpty());
     EXPECT_EQ(r.errorCode, errorCharConversion);
@@ -213,13 +233,21 @@ TEST_F(FileEntryTest, WideTextThatCannotBeConverted) {
 // A wide file whose length is not a whole number of units still ends with
 // a zero unit inside the buffer (the sanitizers check the reads).
 TEST_F(FileEntryTest, WideTextOfAnyEvenLength) {
-    std::string bytes = utf32le("<a>xy</a>") + std::string("z\0", 2);
+    // The first two bytes of the unit "z": completed by zero bytes they are
+    // the unit "z" on a little-endian host (or the whole unit where wide
+    // characters are 16 bits), zero bytes that end the text on a big-endian
+    // one.
+    const std::string half = hostUnit('z').substr(0, 2);
+    std::string bytes = hostWide("<a>xy</a>") + half;
     XMLResults r = garbageResults();
     XMLNode node = XMLNode::parseFile(write("odd32.xml", bytes).c_str(), nullptr, &r);
     EXPECT_EQ(r.errorCode, errorNone);
-    // The half unit at the end, completed by zero bytes, is the text "z".
-    EXPECT_STREQ(node.getChildNode(0).getName(), "a");
-    EXPECT_STREQ(node.getText(), "z");
+    if (half == std::string(2, '\0')) {
+        EXPECT_STREQ(node.getName(), "a");  // the document is <a>xy</a> alone
+    } else {
+        EXPECT_STREQ(node.getChildNode(0).getName(), "a");
+        EXPECT_STREQ(node.getText(), "z");
+    }
     // A UTF-16 file of any even length: the text ends at the zero unit
     // after the contents.
     std::string odd16 = std::string("\xFF\xFE", 2) + utf16("<a>xy</a>z", false);
@@ -321,6 +349,7 @@ TEST_F(FileEntryTest, FilesThatCannotBeReadAreRefused) {
     EXPECT_TRUE(XMLNode::parseFile(dir.c_str(), nullptr, &r).isEmpty());
     EXPECT_TRUE(r.errorCode == errorFileNotFound || r.errorCode == errorNoXMLData) << r.errorCode;
 
+#ifndef _WIN32
     // A pipe has no size.
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -331,6 +360,7 @@ TEST_F(FileEntryTest, FilesThatCannotBeReadAreRefused) {
     EXPECT_EQ(r.errorCode, errorFileNotFound);
     close(ends[0]);
     close(ends[1]);
+#endif
 }
 
 TEST_F(FileEntryTest, BufferThatCannotBeAllocated) {
@@ -408,9 +438,9 @@ TEST_F(FileEntryTest, OpenFileHelperMatchesParseFileAndKeepsTheGuess) {
     EXPECT_TRUE(TreesEqual(helped, parsed));
 
     // A guess of charEncodingError (wide text) leaves the encoding alone.
-    ASSERT_TRUE(useUtf8Locale());
+    if (!useUtf8Locale()) GTEST_SKIP() << "no UTF-8 locale";
     XMLNode::setGlobalOptions(XMLNode::charEncodingGB2312, 1, 0, 0);
-    std::string wide = write("wide.xml", utf32le("<root><a>plain text</a><b/></root>"));
+    std::string wide = write("wide.xml", hostWide("<root><a>plain text</a><b/></root>"));
     XMLNode fromWide = XMLNode::openFileHelper(wide.c_str());
     EXPECT_EQ(xml_internal::characterEncoding, XMLNode::charEncodingGB2312);
     EXPECT_EQ(xml_internal::dropWhiteSpace, 0);
@@ -419,7 +449,9 @@ TEST_F(FileEntryTest, OpenFileHelperMatchesParseFileAndKeepsTheGuess) {
 
 // ---------------------------------------------------------------------------
 // openFileHelper's failure: message on standard output, exit status 255
+// (checked in a child made with fork, which Windows lacks)
 // ---------------------------------------------------------------------------
+#ifndef _WIN32
 
 struct ChildOutcome {
     int status = -1;  // exit status, or -1 when the child did not exit
@@ -513,5 +545,7 @@ TEST_F(FileEntryTest, OpenFileHelperMessageIsWholeForLongNames) {
     EXPECT_EQ(c.status, 255);
     EXPECT_EQ(c.out, expectedMessage(doc, errorFirstTagNotFound, r.line, r.column, longTag));
 }
+
+#endif  // _WIN32
 
 }  // namespace

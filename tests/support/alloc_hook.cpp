@@ -6,6 +6,12 @@
 
 #include <malloc.h>
 
+// The usable size of a heap block: glibc's malloc_usable_size, the Windows C
+// library's _msize.
+#ifdef _WIN32
+#define malloc_usable_size _msize
+#endif
+
 extern "C" void* __real_malloc(size_t size);
 extern "C" void* __real_realloc(void* p, size_t size);
 extern "C" void __real_free(void* p);
