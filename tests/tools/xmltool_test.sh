@@ -143,6 +143,14 @@ expect "get text" 0 "& more" -- "$tool" get query.xml r/x
 expect "get deep" 0 "deep" -- "$tool" get query.xml r/y/z
 expect "get attribute" 0 "7" -- "$tool" get query.xml r/y@id
 expect "get case-insensitive" 0 "7" -- "$tool" get query.xml R/Y@ID
+# Only ASCII letters fold, also in a single-byte locale where the C library
+# would fold "\xc4" and "\xe4" (A and a with diaeresis) too.
+if locale -a 2>/dev/null | grep -qi '^en_US\.iso88591$'; then
+    printf '<\xe4><\xe4>1</\xe4></\xe4>' > latin1.xml
+    expect "get folds only ASCII" 1 "" -- env LC_ALL=en_US.ISO-8859-1 "$tool" --encoding legacy get latin1.xml "$(printf '\xc4/\xe4')"
+    expect "get folds only ASCII below" 1 "" -- env LC_ALL=en_US.ISO-8859-1 "$tool" --encoding legacy get latin1.xml "$(printf '\xe4/\xc4')"
+    expect "get same non-ASCII name" 0 "1" -- env LC_ALL=en_US.ISO-8859-1 "$tool" --encoding legacy get latin1.xml "$(printf '\xe4/\xe4')"
+fi
 # Each missing value exits 1 and says what is missing on standard error.
 missing_cases=(
     "r/nope|query.xml: no node at r/nope"

@@ -1,7 +1,6 @@
 // cmd_format.cpp - `xmltool format`: write a document formatted or compact.
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "xmltool.h"
 
@@ -40,7 +39,7 @@ int runFormat(const GlobalOptions& global, const std::vector<std::string>& args)
         // Select the element as the library's first-tag rule does: the
         // document itself when it has that name, else its first such child.
         const char* name = document.getName();
-        if (!name || strcasecmp(name, firstTag.c_str()) != 0)
+        if (!name || !sameName(name, firstTag.c_str()))
             document = document.getChildNode(firstTag.c_str());
         if (document.isEmpty()) {
             std::fprintf(stderr, "%s: error: no element %s\n", displayName(input).c_str(),

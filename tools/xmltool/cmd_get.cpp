@@ -1,7 +1,6 @@
 // cmd_get.cpp - `xmltool get FILE PATH[@ATTR]`: print one value.
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "xmltool.h"
 
@@ -75,13 +74,13 @@ XMLNode rootElement(const XMLNode& document, const Step& step) {
     const XMLNode top = topContainer(document);
     if (top.isEmpty()) {
         const char* name = document.getName();
-        return step.occurrence == 0 && name && strcasecmp(name, step.name.c_str()) == 0 ? document
-                                                                                        : XMLNode();
+        return step.occurrence == 0 && name && sameName(name, step.name.c_str()) ? document
+                                                                                 : XMLNode();
     }
     int seen = 0;
     for (int i = 0; i < top.nChildNode(); i++) {
         XMLNode c = top.getChildNode(i);
-        if (c.getName() && !c.isDeclaration() && strcasecmp(c.getName(), step.name.c_str()) == 0 &&
+        if (c.getName() && !c.isDeclaration() && sameName(c.getName(), step.name.c_str()) &&
             seen++ == step.occurrence)
             return c;
     }

@@ -79,6 +79,10 @@ std::string plainMessage(XMLError code);
 // held no element.
 bool isWarning(XMLError code);
 
+// Whether two names are the same as the library compares names: ASCII
+// letters without regard to case, whatever the locale (names.cpp).
+bool sameName(const char* a, const char* b);
+
 int runCheck(const GlobalOptions& options, const std::vector<std::string>& args);
 int runFormat(const GlobalOptions& options, const std::vector<std::string>& args);
 int runGet(const GlobalOptions& options, const std::vector<std::string>& args);
