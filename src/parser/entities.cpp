@@ -2,6 +2,10 @@
 // "&#65;", "&#x41;") in attribute values and texts into their characters.
 #include "base/platform.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include "base/characters.h"
 #include "base/checks.h"
 #include "parser/parser.h"
