@@ -267,22 +267,12 @@ TEST_F(EncodingTest, GuessChangesNoSetting) {
 // Wide to multibyte
 // ---------------------------------------------------------------------------
 
-// Sets a locale for the test and restores the previous one.
+// Sets a locale for the test (the guard restores the previous one).
 class WideConversionTest : public EncodingTest {
 protected:
-    void SetUp() override {
-        EncodingTest::SetUp();
-        const char* current = std::setlocale(LC_ALL, nullptr);
-        savedLocale = current ? current : "C";
-    }
-    void TearDown() override {
-        std::setlocale(LC_ALL, savedLocale.c_str());
-        EncodingTest::TearDown();
-    }
     static bool useUtf8Locale() {
         return std::setlocale(LC_ALL, "C.UTF-8") || std::setlocale(LC_ALL, "C.utf8");
     }
-    std::string savedLocale;
 };
 
 TEST_F(WideConversionTest, ConvertsToTheLocalesMultibyteText) {

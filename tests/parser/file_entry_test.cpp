@@ -36,8 +36,6 @@ class FileEntryTest : public SettingsGuard {
 protected:
     void SetUp() override {
         SettingsGuard::SetUp();
-        const char* locale = std::setlocale(LC_ALL, nullptr);
-        savedLocale = locale ? locale : "C";
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/xmlfileXXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
@@ -54,7 +52,6 @@ protected:
     void TearDown() override {
         for (const std::string& f : files) unlink(f.c_str());
         if (!dir.empty()) rmdir(dir.c_str());
-        std::setlocale(LC_ALL, savedLocale.c_str());
         SettingsGuard::TearDown();
     }
 
@@ -80,7 +77,6 @@ protected:
 
     std::string dir;
     std::vector<std::string> files;
-    std::string savedLocale;
 };
 
 // The platform's wide characters (host byte order) of UTF-8 text.

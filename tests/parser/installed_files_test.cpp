@@ -173,15 +173,8 @@ class InstalledFilesTest : public SettingsGuard {
 protected:
     void SetUp() override {
         SettingsGuard::SetUp();
-        const char* locale = std::setlocale(LC_ALL, nullptr);
-        savedLocale = locale ? locale : "C";
         utf8Locale = std::setlocale(LC_ALL, "C.UTF-8") || std::setlocale(LC_ALL, "C.utf8");
     }
-    void TearDown() override {
-        std::setlocale(LC_ALL, savedLocale.c_str());
-        SettingsGuard::TearDown();
-    }
-    std::string savedLocale;
     bool utf8Locale = false;
 };
 

@@ -26,14 +26,8 @@ class NameComparison : public SettingsGuard {
 protected:
     void SetUp() override {
         SettingsGuard::SetUp();
-        const char* current = std::setlocale(LC_ALL, nullptr);
-        savedLocale = current ? current : "C";
         // Latin-1 bytes are whole characters in the legacy encoding.
         useEncoding(XMLNode::charEncodingLegacy);
-    }
-    void TearDown() override {
-        std::setlocale(LC_ALL, savedLocale.c_str());
-        SettingsGuard::TearDown();
     }
     // Sets a Latin-1 locale whose C library folds 0xC4 and 0xE4; false when
     // the system has none.
@@ -46,7 +40,6 @@ protected:
         }
         return false;
     }
-    std::string savedLocale;
 };
 
 struct Case {

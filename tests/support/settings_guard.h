@@ -1,9 +1,13 @@
 // settings_guard.h - a fixture that restores the process-wide settings that a
-// test changes.
+// test changes: the library's, and the C library's locale (which wide-text
+// conversion reads).
 #ifndef XMLPARSER_TESTS_SETTINGS_GUARD_H
 #define XMLPARSER_TESTS_SETTINGS_GUARD_H
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
 
 #include "internals.h"
 
@@ -14,8 +18,11 @@ protected:
         guessWide_ = xml_internal::guessWideCharChars;
         dropWhite_ = xml_internal::dropWhiteSpace;
         removeComments_ = xml_internal::removeCommentsInMiddleOfText;
+        const char* locale = std::setlocale(LC_ALL, nullptr);
+        locale_ = locale ? locale : "C";
     }
     void TearDown() override {
+        std::setlocale(LC_ALL, locale_.c_str());
         XMLNode::setGlobalOptions(encoding_, guessWide_, dropWhite_, removeComments_);
     }
     static void useEncoding(XMLNode::XMLCharEncoding e) {
@@ -29,6 +36,7 @@ private:
     char guessWide_ = 1;
     char dropWhite_ = 1;
     char removeComments_ = 1;
+    std::string locale_;
 };
 
 #endif
