@@ -38,14 +38,11 @@ private:
         closed,    // the element on top is closed
         stop,      // the parse ends (the end of the text, or an error)
     };
-    // Where a start tag stands: before an attribute name, after one, or
-    // after the "=" that follows one.
-    enum class TagState { expectingName, afterName, afterEquals };
 
     Next readContent();
     Next openElement(char* p, bool declaration);
     Next readStartTag();
-    Next readAttributeValue(const Token& t);
+    Next readAttributeValue(const Token& t, char* name, int nameLength);
     Next readEndTag(char* p);
     bool readClearTag(char* p, const ClearTagRow* row);
     // Stores the text from the pending text up to `end` in the element on
@@ -92,10 +89,10 @@ private:
     char* warningAt_ = nullptr;      // where the last warning was recorded
     char* pendingEndTag_ = nullptr;  // an end tag offered to the open ancestors
     int pendingEndTagLength_ = 0;
-    // The start tag being read: its state and the attribute name read last.
-    TagState tag_ = TagState::expectingName;
-    char* attrName_ = nullptr;
-    int attrLength_ = 0;
+    // A name that the start tag to be read begins with, its value not yet
+    // read (the "?" of a declaration whose name runs into its "?>"), or null.
+    char* heldName_ = nullptr;
+    int heldNameLength_ = 0;
 };
 
 int ElementParser::run(size_t length) {
@@ -176,7 +173,6 @@ ElementParser::Next ElementParser::openElement(char* p, bool declaration) {
     pos_ = writable(t.next);
     char* const name = writable(t.start);
     int length = t.length;
-    tag_ = TagState::expectingName;
     // A declaration whose name runs into its "?>" ("<?pi?>") gets the name
     // without the "?", which is then read as a "?" after an attribute name
     // is, so that "?>" closes it.  One whose name is only that "?" ("<??>",
@@ -185,76 +181,64 @@ ElementParser::Next ElementParser::openElement(char* p, bool declaration) {
     // that holds an empty processing instruction into a failed parse.
     if (declaration && name[length - 1] == '?' && *t.next == '>') {
         if (length > 1) length--;
-        attrName_ = name + t.length - 1;
-        attrLength_ = 1;
-        tag_ = TagState::afterName;
+        heldName_ = name + t.length - 1;
+        heldNameLength_ = 1;
     }
     if (!builder_.openElement(name, static_cast<size_t>(length), declaration)) return outOfMemory();
     return Next::startTag;
 }
 
 // The rest of a start tag: attributes, then ">" (content follows) or "/>"
-// (the element is closed).
+// (the element is closed).  A name is held until the token after it shows
+// whether a value follows: "=" and a value, or another name or the tag's end
+// (a name without value).
 ElementParser::Next ElementParser::readStartTag() {
+    char* name = heldName_;
+    int nameLength = heldNameLength_;
+    heldName_ = nullptr;
     for (;;) {
         const Token t = readToken(table_, pos_);
         if (t.type == endOfTextToken) return endOfText(writable(t.start));
         pos_ = writable(t.next);
-        switch (tag_) {
-            case TagState::expectingName:
-                if (t.type == textToken) {
-                    attrName_ = writable(t.start);
-                    attrLength_ = t.length;
-                    tag_ = TagState::afterName;
-                    continue;
-                }
-                if (t.type == closeAngleToken || t.type == emptyElementEndToken) {
-                    pendingText_ = pos_;
-                    return t.type == closeAngleToken ? Next::content : Next::closed;
-                }
-                return fail(errorUnexpectedToken, pos_);
-
-            case TagState::afterName:
-                if (t.type == textToken) {  // the name before had no value
-                    if (!builder_.addAttribute(attrName_, static_cast<size_t>(attrLength_), nullptr,
-                                               0))
-                        return outOfMemory();
-                    attrName_ = writable(t.start);
-                    attrLength_ = t.length;
-                    continue;
-                }
-                if (t.type == equalsToken) {
-                    tag_ = TagState::afterEquals;
-                    continue;
-                }
-                if (t.type == closeAngleToken || t.type == emptyElementEndToken) {
-                    pendingText_ = pos_;
-                    bool closed = t.type == emptyElementEndToken;
-                    const size_t level = builder_.level();
-                    if (builder_.declarationAt(level) && attrName_[attrLength_ - 1] == '?') {
-                        attrLength_--;
-                        // "?>" closes a declaration nested in an element.
-                        if (builder_.hasGrandparent(level)) closed = true;
-                    }
-                    if (attrLength_ > 0 &&
-                        !builder_.addAttribute(attrName_, static_cast<size_t>(attrLength_), nullptr,
-                                               0))
-                        return outOfMemory();
-                    return closed ? Next::closed : Next::content;
-                }
-                return fail(errorUnexpectedToken, pos_);
-
-            case TagState::afterEquals: {
-                const Next n = readAttributeValue(t);
-                if (n != Next::startTag) return n;
-                continue;
-            }
+        if (t.type == textToken) {
+            if (name && !builder_.addAttribute(name, static_cast<size_t>(nameLength), nullptr, 0))
+                return outOfMemory();
+            name = writable(t.start);
+            nameLength = t.length;
+            continue;
         }
+        if (t.type == equalsToken && name) {
+            const Token value = readToken(table_, pos_);
+            if (value.type == endOfTextToken) return endOfText(writable(value.start));
+            pos_ = writable(value.next);
+            const Next n = readAttributeValue(value, name, nameLength);
+            if (n != Next::startTag) return n;
+            name = nullptr;
+            continue;
+        }
+        if (t.type == closeAngleToken || t.type == emptyElementEndToken) {
+            pendingText_ = pos_;
+            bool closed = t.type == emptyElementEndToken;
+            if (name) {
+                const size_t level = builder_.level();
+                if (builder_.declarationAt(level) && name[nameLength - 1] == '?') {
+                    nameLength--;
+                    // "?>" closes a declaration nested in an element.
+                    if (builder_.hasGrandparent(level)) closed = true;
+                }
+                if (nameLength > 0 &&
+                    !builder_.addAttribute(name, static_cast<size_t>(nameLength), nullptr, 0))
+                    return outOfMemory();
+            }
+            return closed ? Next::closed : Next::content;
+        }
+        return fail(errorUnexpectedToken, pos_);
     }
 }
 
-// An attribute's value: a text or a quoted text, decoded where it stands.
-ElementParser::Next ElementParser::readAttributeValue(const Token& t) {
+// The value token `t` of the attribute `name`: a text or a quoted text,
+// decoded where it stands.
+ElementParser::Next ElementParser::readAttributeValue(const Token& t, char* name, int nameLength) {
     if (t.type != textToken && t.type != quotedTextToken) return fail(errorUnexpectedToken, pos_);
     char* v = writable(t.start);
     int n = t.length;
@@ -267,9 +251,8 @@ ElementParser::Next ElementParser::readAttributeValue(const Token& t) {
     size_t length = static_cast<size_t>(n);
     if (!t.plain && n > 0 && holdsAmpersand(v, length) && !decodeInPlace(v, n, v, x_, &length))
         return Next::stop;  // the decoder recorded the error
-    if (!builder_.addAttribute(attrName_, static_cast<size_t>(attrLength_), v, length))
+    if (!builder_.addAttribute(name, static_cast<size_t>(nameLength), v, length))
         return outOfMemory();
-    tag_ = TagState::expectingName;
     return Next::startTag;
 }
 
