@@ -80,8 +80,8 @@ inline void copyItems(T* to, const T* from, int count) {
 
 }  // namespace
 
-inline void ElementBuilder::fillArrays(NodeData* d, const Frame& f,
-                                       const RecordShape& shape) const {
+XMLPARSER_ALWAYS_INLINE void ElementBuilder::fillArrays(NodeData* d, const Frame& f,
+                                                        const RecordShape& shape) const {
     // The shape's counts are read, not the record's: stores into the record
     // would make them be read again.
     copyItems(d->attributes, attributes_.items + f.attributes, shape.attributes);
@@ -114,7 +114,23 @@ void ElementBuilder::popTo(const Frame& f) {
 bool ElementBuilder::closeElement() {
     XMLPARSER_ASSERT(frames_.count > 1);
     const Frame f = frames_.items[--frames_.count];
-    const RecordShape shape = shapeOf(f);
+    // Most elements hold no child element and no clear tag (a name with a
+    // text, an empty element with attributes): written with those counts
+    // known to be zero, the record's layout and copies take half the work.
+    if (children_.count == f.children && clears_.count == f.clears) {
+        const RecordShape leaf{0, static_cast<int>(attributes_.count - f.attributes),
+                               static_cast<int>(texts_.count - f.texts), 0, 0};
+        return writeElement(f, leaf);
+    }
+    return writeElement(f, shapeOf(f));
+}
+
+// Writes the element of the frame `f`, just taken off the frames, with the
+// items of `shape`, and attaches it to its parent.
+XMLPARSER_ALWAYS_INLINE bool ElementBuilder::writeElement(const Frame& f,
+                                                          const RecordShape& shape) {
+    XMLPARSER_ASSERT(order_.count - f.order ==
+                     static_cast<size_t>(shape.children) + shape.texts + shape.clears);
     char* strings;
     NodeData* const d = writeChunkRecord(blocks_, shape, f.declaration, kWholeInText, &strings);
     if (!d) {

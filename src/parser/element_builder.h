@@ -183,6 +183,7 @@ private:
     }
     RecordShape shapeOf(const Frame& f) const;
     void fillArrays(NodeData* d, const Frame& f, const RecordShape& shape) const;
+    bool writeElement(const Frame& f, const RecordShape& shape);
     bool appendToBase(const Frame& f);
     void dropChildren(const Frame& f);
     void popTo(const Frame& f);
