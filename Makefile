@@ -189,6 +189,10 @@ BENCH_DIR   ?= build-bench
 BENCH_MB    ?= 20
 BENCH_RUNS  ?= 7
 BENCH_PEERS := libpugixml-dev libtinyxml2-dev librapidxml-dev libxml2-dev libexpat1-dev
+# The benchmark's build directory, configured in Release with the benchmark
+# and without the tests.
+BENCH_CONFIGURE = cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DXMLPARSER_BUILD_BENCH=ON \
+	  -DXMLPARSER_BUILD_TESTS=OFF -DXMLPARSER_WERROR=$(WERROR) $(CMAKE_ARGS)
 
 .PHONY: bench bench-peers
 
@@ -206,8 +210,7 @@ bench-peers:
 	fi
 
 bench: bench-peers
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DXMLPARSER_BUILD_BENCH=ON \
-	  -DXMLPARSER_BUILD_TESTS=OFF -DXMLPARSER_WERROR=$(WERROR) $(CMAKE_ARGS)
+	$(BENCH_CONFIGURE)
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target xml_bench xml_corpus
 	mkdir -p bench/corpus
 	$(BENCH_DIR)/bench/xml_corpus bench/corpus $(BENCH_MB)
@@ -222,11 +225,24 @@ CALLGRIND_MB ?= 3
 .PHONY: bench-callgrind
 bench-callgrind:
 	@$(MAKE) --no-print-directory bench-peers BENCH_PEERS="libpugixml-dev valgrind"
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DXMLPARSER_BUILD_BENCH=ON \
-	  -DXMLPARSER_BUILD_TESTS=OFF -DXMLPARSER_WERROR=$(WERROR) $(CMAKE_ARGS)
+	$(BENCH_CONFIGURE)
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target xml_callgrind xml_corpus
 	bench/callgrind.sh $(BENCH_DIR)/bench/xml_callgrind $(BENCH_DIR)/bench/xml_corpus \
 	  $(BENCH_DIR)/callgrind $(CALLGRIND_MB)
+
+# `make stress-peak`: the peak memory of a parse of the hostile shapes (a
+# million nested elements closed or never closed, a million <a k='v'> never
+# closed, a million siblings), ours against pugixml's for the same text
+# (bench/stress_peak.cpp), at STRESS_SCALE times a million repetitions.  It
+# fails when a shape misses the goal (at most 1.25 times pugixml's peak).
+STRESS_SCALE ?= 1
+
+.PHONY: stress-peak
+stress-peak:
+	@$(MAKE) --no-print-directory bench-peers BENCH_PEERS="libpugixml-dev"
+	$(BENCH_CONFIGURE)
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target xml_stress_peak
+	$(BENCH_DIR)/bench/xml_stress_peak $(STRESS_SCALE)
 
 # `make format` rewrites the C++ sources in the project's style
 # (.clang-format); `make format-check` changes nothing and fails when a file

@@ -1,11 +1,11 @@
 // stress.cpp - the hostile inputs, timed and measured.
 //
-// First the shapes that strain the tree itself (a million levels, closed or
-// left open, repaired end tags, a million processing instructions or
-// siblings): each is parsed, written compact, deep-copied and released, with
-// the time of each step (CPU time of the thread), the peak of the heap bytes
-// that the library held during the parse and the bytes its tree holds
-// afterwards, both as multiples of the input's size.  The goal is at most 40
+// First the shapes that strain the tree itself (stress_shapes.h: a million
+// levels, closed or left open, repaired end tags, a million processing
+// instructions or siblings): each is parsed, written compact, deep-copied
+// and released, with the time of each step (CPU time of the thread), the
+// peak of the heap bytes that the library held during the parse and the
+// bytes its tree holds afterwards, both as multiples of the input's size.  The goal is at most 40
 // times the input held and under a second for the four steps; the table says
 // where it is met (the exit status is 1 when one is missed).
 //
@@ -18,7 +18,9 @@
 //     build/tests/xml_stress [scale]
 // The library's heap calls are counted through the linker's wrapping of
 // malloc, realloc and free (see tests/CMakeLists.txt): the usable size of
-// every live block, as the allocator reports it.
+// every live block, as the allocator reports it.  The peak of a parse
+// against pugixml's for the same shapes is bench/stress_peak.cpp's
+// (`make stress-peak`).
 #include <malloc.h>
 
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include <functional>
 #include <string>
 
+#include "stress_shapes.h"
 #include "xmlParser.h"
 
 extern "C" void* __real_malloc(size_t size);
@@ -69,12 +72,7 @@ extern "C" void __wrap_free(void* p) {
 
 namespace {
 
-std::string repeat(const std::string& piece, size_t count) {
-    std::string s;
-    s.reserve(piece.size() * count);
-    for (size_t i = 0; i < count; i++) s += piece;
-    return s;
-}
+using stress::repeat;
 
 // CPU time of this thread (the library runs in the caller's thread): on a
 // machine shared with other work it moves much less than wall-clock time.
@@ -100,32 +98,19 @@ void parseAndUse(const std::string& text) {
     XMLNode copy = tree.deepCopy();
 }
 
-struct Shape {
-    const char* name;
-    std::string text;
-};
-
 bool shapes(double scale) {
-    const size_t million = static_cast<size_t>(1000000 * scale);
-    const Shape list[] = {
-        {"1,000,000 nested, closed", repeat("<a>", million) + repeat("</a>", million)},
-        {"1,000,000 nested, never closed", repeat("<a>", million)},
-        {"<a k='v'> 1,000,000 times, never closed", repeat("<a k='v'>", million)},
-        {"<a><b><c></a> 300,000 times", repeat("<a><b><c></a>", million * 3 / 10)},
-        {"<?a?> 1,000,000 times", repeat("<?a?>", million)},
-        {"1,000,000 siblings", "<r>" + repeat("<a/>", million) + "</r>"},
-    };
     std::printf(
         "| shape | input MB | parse s | write s | copy s | release s | total s "
         "| peak in parse (x input) | held by the tree (x input) | goal |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     bool all = true;
-    for (const Shape& s : list) {
-        const double size = static_cast<double>(s.text.size());
+    for (const stress::Shape& s : stress::hostileShapes()) {
+        const std::string text = s.build(stress::repetitions(scale));
+        const double size = static_cast<double>(text.size());
         heldBytes = peakBytes = 0;
         XMLNode* tree = nullptr;
         const double parse = seconds(
-            [&] { tree = new XMLNode(XMLNode::parseString(s.text.c_str(), nullptr, nullptr)); });
+            [&] { tree = new XMLNode(XMLNode::parseString(text.c_str(), nullptr, nullptr)); });
         const double peak = static_cast<double>(peakBytes) / size;
         const double held = static_cast<double>(heldBytes) / size;
         int length = 0;
