@@ -382,6 +382,7 @@ char* BlockBuilder::newBlockChunk(size_t bytes, NodeBlock** block) {
     // the current block stays current for the chunks after it.
     const bool alone = bytes > blockSize_ / 4;
     const size_t size = alone ? kBlockHeader + bytes : blockSize_;
+    if (hook_) hook_(hookContext_);
     char* raw = static_cast<char*>(std::malloc(size));
     if (!raw) return nullptr;
     NodeBlock* b = new (raw) NodeBlock;

@@ -280,6 +280,14 @@ public:
         return newBlockChunk(bytes, block);
     }
 
+    // Calls `hook(context)` before each new block is taken from the system:
+    // the builder's user can give back memory of its own there, while the
+    // tree it writes grows.
+    void setNewBlockHook(void (*hook)(void*), void* context) {
+        hook_ = hook;
+        hookContext_ = context;
+    }
+
 private:
     char* newBlockChunk(size_t bytes, NodeBlock** block);
     void retire();
@@ -289,6 +297,8 @@ private:
     char* end_ = nullptr;
     long uses_ = 0;  // chunks handed out of the current block
     size_t blockSize_;
+    void (*hook_)(void*) = nullptr;
+    void* hookContext_ = nullptr;
 };
 
 // The sizes of one finished node's chunk and where each part goes in it.

@@ -96,6 +96,16 @@ XMLPARSER_ALWAYS_INLINE void ElementBuilder::fillArrays(NodeData* d, const Frame
     }
 }
 
+void ElementBuilder::beforeNewBlock(void* builder) {
+    ElementBuilder* const b = static_cast<ElementBuilder*>(builder);
+    b->frames_.shrink();
+    b->attributes_.shrink();
+    b->texts_.shrink();
+    b->clears_.shrink();
+    b->children_.shrink();
+    b->order_.shrink();
+}
+
 void ElementBuilder::dropChildren(const Frame& f) {
     for (size_t i = f.children; i < children_.count; i++) {
         NodeAccess h;

@@ -39,7 +39,9 @@ struct Frame {
 
 class ElementBuilder {
 public:
-    explicit ElementBuilder(NodeData* base) : base_(base) {}
+    explicit ElementBuilder(NodeData* base) : base_(base) {
+        blocks_.setNewBlockHook(&ElementBuilder::beforeNewBlock, this);
+    }
     ElementBuilder(const ElementBuilder&) = delete;
     ElementBuilder& operator=(const ElementBuilder&) = delete;
 
@@ -181,6 +183,10 @@ private:
         order_.items[order_.count++] = orderEntry(static_cast<int>(items.count - 1 - first), kind);
         return true;
     }
+    // Before the tree takes a new block: the stacks that a deep document
+    // left sparse as its elements closed give their room back, so that it
+    // does not add to the parse's peak while the tree grows.
+    static void beforeNewBlock(void* builder);
     RecordShape shapeOf(const Frame& f) const;
     void fillArrays(NodeData* d, const Frame& f, const RecordShape& shape) const;
     bool writeElement(const Frame& f, const RecordShape& shape);

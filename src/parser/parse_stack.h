@@ -27,6 +27,27 @@ struct Stack {
         return true;
     }
     T& top() { return items[count - 1]; }
+    // Whether the stack holds less than a quarter of its room, and its room
+    // is worth giving back (shrink).
+    bool sparse() const { return room > kKeptRoom && count < room / 4; }
+    // Halves the room of a sparse stack.  A deep document's stacks empty as
+    // its elements close while their records are written: the room they
+    // leave goes back as the tree grows, instead of adding to the parse's
+    // peak.  Halving at a quarter keeps pushes and pops that alternate at
+    // one count from reallocating every time.  Keeps the room when the
+    // allocator cannot move it.
+    void shrink() {
+        while (sparse()) {
+            void* p = std::realloc(items, room / 2 * sizeof(T));
+            if (!p) return;
+            items = static_cast<T*>(p);
+            room /= 2;
+        }
+    }
+
+    // Stacks of this many items or fewer keep their room: shrinking them
+    // would save little and cost reallocations in every document.
+    static constexpr size_t kKeptRoom = 4096;
 
 private:
     static constexpr size_t kFirstRoom = 16;

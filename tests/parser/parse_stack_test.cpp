@@ -1,0 +1,43 @@
+// The parse stacks give back the room a deep document leaves behind: a
+// shrink keeps every item below the count, and leaves room for at least
+// twice the count, so that the next pushes do not move the stack at once.
+#include <gtest/gtest.h>
+
+#include "parser/parse_stack.h"
+
+using xml_internal::Stack;
+
+namespace {
+
+constexpr size_t kDeep = 100000;
+
+TEST(ParseStack, ShrinkKeepsItemsAndHalvesRoomOnlyWhenSparse) {
+    Stack<size_t> s;
+    for (size_t i = 0; i < kDeep; i++) ASSERT_TRUE(s.push(i));
+    const size_t fullRoom = s.room;
+
+    s.count = fullRoom / 4;  // exactly a quarter: not sparse
+    s.shrink();
+    EXPECT_EQ(s.room, fullRoom);
+
+    const size_t kept = 1000;
+    s.count = kept;
+    s.shrink();
+    EXPECT_LT(s.room, fullRoom);
+    EXPECT_GE(s.room, 2 * kept);
+    EXPECT_FALSE(s.sparse());
+    for (size_t i = 0; i < kept; i++) ASSERT_EQ(s.items[i], i);
+    ASSERT_TRUE(s.push(kept));
+    EXPECT_EQ(s.top(), kept);
+}
+
+TEST(ParseStack, SmallStacksKeepTheirRoom) {
+    Stack<size_t> s;
+    for (size_t i = 0; i < Stack<size_t>::kKeptRoom; i++) ASSERT_TRUE(s.push(i));
+    const size_t room = s.room;
+    s.count = 0;
+    s.shrink();
+    EXPECT_EQ(s.room, room);
+}
+
+}  // namespace
