@@ -60,6 +60,41 @@ constexpr uint64_t kWhiteSpaceBits = (1ULL << ' ') | (1ULL << '\n') | (1ULL << '
                                      (1ULL << '\t');
 inline bool isWhiteSpace(unsigned char c) { return c <= ' ' && ((kWhiteSpaceBits >> c) & 1) != 0; }
 
+// The first byte at or after `p` that is not white space, one byte at a
+// time: for any zero-terminated text, and the reference of the vector skip.
+inline const char* skipWhiteSpacePlain(const char* p) {
+    while (isWhiteSpace(static_cast<unsigned char>(*p))) p++;
+    return p;
+}
+
+// The bytes that must be readable after a text's terminating zero for
+// skipWhiteSpaceBeforeSlack: its vector path reads 16 bytes at a time, from
+// a byte no later than that zero.
+constexpr size_t kWhiteSpaceScanSlack = 16;
+
+// skipWhiteSpacePlain for a text followed by kWhiteSpaceScanSlack readable
+// bytes after its terminating zero (the parser's copy of the document).
+// Runs of a byte or two (a line break between tags) are passed byte by
+// byte; longer ones (indentation) 16 bytes at a time.
+inline const char* skipWhiteSpaceBeforeSlack(const char* p) {
+#if XMLPARSER_SSE2
+    constexpr int kBytesOneByOne = 2;
+    for (int i = 0; i < kBytesOneByOne; i++, p++)
+        if (!isWhiteSpace(static_cast<unsigned char>(*p))) return p;
+    for (;;) {
+        const ByteVector v = vectorLoad(p);
+        const ByteVector space = vectorOr(
+            vectorOr(vectorEqual(v, vectorSplat(' ')), vectorEqual(v, vectorSplat('\n'))),
+            vectorOr(vectorEqual(v, vectorSplat('\r')), vectorEqual(v, vectorSplat('\t'))));
+        const uint32_t other = ~static_cast<uint32_t>(vectorMask(space)) & 0xFFFFu;
+        if (other) return p + countTrailingZeros(other);
+        p += 16;  // all white space, so the terminating zero is still ahead
+    }
+#else
+    return skipWhiteSpacePlain(p);
+#endif
+}
+
 // Whether a name read in a tag ends before the byte `c`: white space or one
 // of "<", "/", "=", ">".  An end tag's name matches a stored name only when
 // the stored name's bytes are followed by such a byte.

@@ -20,6 +20,11 @@ namespace xml_internal {
 
 namespace {
 
+// The parser reads the builder's copy of the text, whose slack lets the
+// white-space skip read 16 bytes at a time up to its terminating zero.
+static_assert(BlockBuilder::kTextSlack >= kWhiteSpaceScanSlack,
+              "the text copy leaves room for the vector white-space skip");
+
 class ElementParser {
 public:
     ElementParser(XML* x, NodeData* base) : x_(x), builder_(base) {}
@@ -149,7 +154,7 @@ ElementParser::Next ElementParser::readContent() {
         // settings drop white space): passing it here lets the usual run of
         // white space between two tags end at the "<" with no text at all.
         if (dropWhiteSpace && pendingText_ == pos_) {
-            while (isWhiteSpace(static_cast<unsigned char>(*pos_))) pos_++;
+            pos_ = writable(skipWhiteSpaceBeforeSlack(pos_));
             pendingText_ = pos_;
         }
         // Markup right after markup ("<a><b>", "</b></a>") needs no search.

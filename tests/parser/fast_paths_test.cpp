@@ -446,4 +446,28 @@ TEST_F(FastPathTest, ContentSkipLandsOnNextMarkupToken) {
     }
 }
 
+// The white-space skip over the parser's copy of the text (16 bytes at a
+// time, reading into the slack after the terminating zero) stops where the
+// byte-by-byte skip stops: runs of every length up to past two vectors, of
+// every white-space byte, ended by text, by a byte just below or above one
+// of them, or by the end of the text.
+TEST_F(FastPathTest, WhiteSpaceSkipMatchesByteWalk) {
+    const char kSpaces[] = {' ', '\n', '\r', '\t'};
+    const char kEnds[] = {'<', 'a', '\x1f', '!', '\x0b', '\x0c', '\x08', '\x0e', '\xa0', 0};
+    Rng r{11};
+    for (size_t run = 0; run <= 40; run++) {
+        for (char end : kEnds) {
+            std::string text;
+            for (size_t i = 0; i < run; i++) text += kSpaces[r.below(4)];
+            text += end;
+            text += "tail";
+            std::vector<char> copy(text.begin(), text.end());
+            copy.insert(copy.end(), kWhiteSpaceScanSlack + 1, 0);
+            const char* const p = copy.data();
+            EXPECT_EQ(skipWhiteSpaceBeforeSlack(p) - p, skipWhiteSpacePlain(p) - p)
+                << "run " << run << " ended by byte " << static_cast<int>(end);
+        }
+    }
+}
+
 }  // namespace
