@@ -176,8 +176,8 @@ private:
     // Pushes an item that has an order entry (a child, a text or a clear
     // tag) with its entry, both or neither: the order entries of a frame
     // always match its items.
-    template <typename T>
-    bool pushItem(Stack<T>& items, const T& item, size_t first, XMLElementType kind) {
+    template <typename T, size_t kInline>
+    bool pushItem(Stack<T, kInline>& items, const T& item, size_t first, XMLElementType kind) {
         if (!items.reserve(items.count + 1) || !order_.reserve(order_.count + 1)) return false;
         items.items[items.count++] = item;
         order_.items[order_.count++] = orderEntry(static_cast<int>(items.count - 1 - first), kind);
@@ -197,12 +197,17 @@ private:
     NodeData* const base_;
     char* text_ = nullptr;
     BlockBuilder blocks_;
-    Stack<XMLAttribute> attributes_;
-    Stack<char*> texts_;
-    Stack<XMLClear> clears_;
-    Stack<NodeData*> children_;
-    Stack<int> order_;
-    Stack<Frame> frames_;  // frames_.items[0] is the base node
+    // Each stack keeps its first items in the builder (on the parse's
+    // stack): room enough for a small document, such as one record of a
+    // large one, without a call of the allocator.
+    static constexpr size_t kInlineFrames = 16;
+    static constexpr size_t kInlineItems = 32;
+    Stack<XMLAttribute, kInlineItems> attributes_;
+    Stack<char*, kInlineItems> texts_;
+    Stack<XMLClear, kInlineFrames> clears_;
+    Stack<NodeData*, kInlineItems> children_;
+    Stack<int, 2 * kInlineItems> order_;
+    Stack<Frame, kInlineFrames> frames_;  // frames_.items[0] is the base node
     char* pendingZero_ = nullptr;
     char* lastText_ = nullptr;  // the text added last, and where it ends
     char* lastTextEnd_ = nullptr;

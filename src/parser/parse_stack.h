@@ -5,21 +5,28 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/platform.h"
 
 namespace xml_internal {
 
-// A stack of plain records on the heap, grown geometrically.
-template <typename T>
+// A stack of plain records, grown geometrically on the heap.  The first
+// `kInline` records (0: none) are kept in the stack object itself, so that a
+// small document's parse, which needs only a few, asks the allocator for
+// nothing: a reader that parses one small record after another would
+// otherwise pay an allocation and a release per stack and record.
+template <typename T, size_t kInline = 0>
 struct Stack {
-    T* items = nullptr;
+    T* items = inlineItems();
     size_t count = 0;
-    size_t room = 0;
+    size_t room = kInline;
     Stack() = default;
     Stack(const Stack&) = delete;
     Stack& operator=(const Stack&) = delete;
-    ~Stack() { std::free(items); }
+    ~Stack() {
+        if (!isInline()) std::free(items);
+    }
     bool reserve(size_t n) { return n <= room || grow(n); }
     bool push(const T& v) {
         if (count == room && !grow(count + 1)) return false;
@@ -48,20 +55,30 @@ struct Stack {
     // Stacks of this many items or fewer keep their room: shrinking them
     // would save little and cost reallocations in every document.
     static constexpr size_t kKeptRoom = 4096;
+    static_assert(kInline <= kKeptRoom, "a sparse stack's room is on the heap");
 
 private:
     static constexpr size_t kFirstRoom = 16;
+    T* inlineItems() { return kInline ? reinterpret_cast<T*>(inline_) : nullptr; }
+    bool isInline() const { return kInline && items == reinterpret_cast<const T*>(inline_); }
     // Kept out of line: it is rare, and the hot push stays small.
     XMLPARSER_NOINLINE bool grow(size_t n) {
         size_t grown = room ? 2 * room : kFirstRoom;
         if (grown < n) grown = n;
         if (grown > SIZE_MAX / sizeof(T)) return false;
-        void* p = std::realloc(items, grown * sizeof(T));
+        void* p;
+        if (isInline()) {
+            p = std::malloc(grown * sizeof(T));
+            if (p && count) std::memcpy(p, items, count * sizeof(T));
+        } else {
+            p = std::realloc(items, grown * sizeof(T));
+        }
         if (!p) return false;
         items = static_cast<T*>(p);
         room = grown;
         return true;
     }
+    alignas(T) unsigned char inline_[kInline ? kInline * sizeof(T) : 1];
 };
 
 }  // namespace xml_internal

@@ -40,4 +40,17 @@ TEST(ParseStack, SmallStacksKeepTheirRoom) {
     EXPECT_EQ(s.room, room);
 }
 
+// A stack with room inside itself moves to the heap when it outgrows it,
+// keeping every item.
+TEST(ParseStack, InlineRoomMovesToTheHeapWhole) {
+    constexpr size_t kInline = 8;
+    Stack<size_t, kInline> s;
+    EXPECT_EQ(s.room, kInline);
+    for (size_t i = 0; i < kInline; i++) ASSERT_TRUE(s.push(i));
+    EXPECT_EQ(s.room, kInline);
+    for (size_t i = kInline; i < 10 * kInline; i++) ASSERT_TRUE(s.push(i));
+    EXPECT_GT(s.room, kInline);
+    for (size_t i = 0; i < s.count; i++) ASSERT_EQ(s.items[i], i);
+}
+
 }  // namespace
