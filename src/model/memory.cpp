@@ -117,9 +117,12 @@ constexpr size_t kAdderBlock = 32768;
 
 // Adds the references of records placed in a block while it was being
 // filled (`live` went below zero for those released meanwhile); frees the
-// block when none of them remains.
+// block when none of them remains, with its reference on the parse's text
+// (freeing the block alone lost that reference, and the text with it, when
+// every record of a parse's last block went before the parse ended: an
+// element that could not join its parent when memory ran out).
 void publishUses(NodeBlock* b, long uses) {
-    if (b->live.fetch_add(uses, std::memory_order_acq_rel) + uses == 0) std::free(b);
+    if (b->live.fetch_add(uses, std::memory_order_acq_rel) + uses == 0) freeBlock(b);
 }
 
 // The adder block this thread fills, and the records placed in it whose
