@@ -266,12 +266,18 @@ bool XMLRecordReader::State::refill() {
     const size_t rescan = length - scanAt;
     const size_t wanted = rescan > bufferSize / 2 ? rescan : bufferSize / 2;
     if (capacity - length < wanted) {
-        size_t room = capacity + capacity / 2;
-        const size_t least = length + (rescan > bufferSize ? rescan : bufferSize);
+        // Half again, and at least a piece more than is kept; a record is
+        // kept up to the length that may be parsed, not beyond.  (Sizes that
+        // do not fit size_t, on 32-bit targets, are memory that runs out.)
+        constexpr size_t kLargest = SIZE_MAX - RecordScanner::kWindowSlack;
+        const size_t more = rescan > bufferSize ? rescan : bufferSize;
+        if (length > kLargest - more) return false;
+        const size_t least = length + more;
+        size_t room = capacity <= kLargest / 3 * 2 ? capacity + capacity / 2 : kLargest;
         if (room < least) room = least;
-        // A record is kept up to the length that may be parsed, not beyond.
-        if (room > kRecordLimit + bufferSize && least <= kRecordLimit + bufferSize)
-            room = kRecordLimit + bufferSize;
+        const size_t cap = kRecordLimit <= kLargest - bufferSize ? kRecordLimit + bufferSize
+                                                                 : kLargest;
+        if (room > cap && least <= cap) room = cap;
         if (!resize(room)) return false;
     } else if (capacity / 4 > bufferSize && length + bufferSize <= capacity / 4) {
         // A large record has gone: its room is given back.

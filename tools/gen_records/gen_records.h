@@ -36,24 +36,12 @@ constexpr uint64_t kRecordLines = 4;
 
 const char* const kKinds[5] = {"book", "film", "song", "game", "map"};
 // The words as the text holds them, and as a parse reads them.
-const char* const kWords[8] = {"caf\xC3\xA9",
-                               "river",
-                               "\xE6\x97\xA5\xE6\x9C\xAC",
-                               "stone",
-                               "&amp;",
-                               "Gr\xC3\xBC\xC3\x9F"
-                               "e",
-                               "light",
-                               "\xE2\x82\xAC"};
-const char* const kReadWords[8] = {"caf\xC3\xA9",
-                                   "river",
-                                   "\xE6\x97\xA5\xE6\x9C\xAC",
-                                   "stone",
-                                   "&",
-                                   "Gr\xC3\xBC\xC3\x9F"
-                                   "e",
-                                   "light",
-                                   "\xE2\x82\xAC"};
+const char* const kWords[8] = {"caf\xC3\xA9", "river",       "\xE6\x97\xA5\xE6\x9C\xAC",
+                               "stone",       "&amp;",       "Gr\xC3\xBC\xC3\x9F\x65",
+                               "light",       "\xE2\x82\xAC"};
+const char* const kReadWords[8] = {"caf\xC3\xA9", "river",       "\xE6\x97\xA5\xE6\x9C\xAC",
+                                   "stone",       "&",           "Gr\xC3\xBC\xC3\x9F\x65",
+                                   "light",       "\xE2\x82\xAC"};
 
 inline uint64_t wordCount(uint64_t i) { return 1 + i % 9; }
 inline uint64_t valueOf(uint64_t i) { return (i * 2654435761u) % 1000003u; }
