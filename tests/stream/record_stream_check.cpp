@@ -110,12 +110,15 @@ int main(int argc, char** argv) {
     const long long peakMB = peakResidentKB() / 1024;
     std::printf("%llu records (%.2f GiB) read in order; peak resident memory %lld MB\n", records,
                 static_cast<double>(records * gen_records::kRecordBytes) / 1073741824.0, peakMB);
-#ifndef XMLPARSER_SANITIZED
-    if (peakMB >= maxResidentMB) {
+#ifdef XMLPARSER_SANITIZED
+    const bool bounded = false;  // the sanitizers' own memory would count
+#else
+    const bool bounded = true;
+#endif
+    if (bounded && peakMB >= maxResidentMB) {
         std::printf("FAIL: peak resident memory %lld MB, the bound is %lld MB\n", peakMB,
                     maxResidentMB);
         return 1;
     }
-#endif
     return 0;
 }
