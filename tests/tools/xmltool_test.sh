@@ -4,54 +4,12 @@
 #   xmltool_test.sh PATH_TO_XMLTOOL
 set -u
 tool=${1:?usage: xmltool_test.sh PATH_TO_XMLTOOL}
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); }
-bad() { failed=$((failed + 1)); echo "FAIL: $*"; }
-
-# expect NAME STATUS EXPECTED_STDOUT -- COMMAND...
-expect() {
-    local name=$1 status=$2 want=$3
-    shift 4
-    local out rc
-    out=$("$@" 2>"$work/stderr")
-    rc=$?
-    if [ "$rc" != "$status" ]; then
-        bad "$name: exit status $rc, expected $status (stderr: $(cat "$work/stderr"))"
-    elif [ "$out" != "$want" ]; then
-        bad "$name: output"$'\n'"$out"$'\n'"expected"$'\n'"$want"
-    else
-        ok
-    fi
-}
-
-# expect_stderr NAME PATTERN: the last command's standard error matches.
-expect_stderr() {
-    if grep -q -- "$2" "$work/stderr"; then ok; else bad "$1: stderr lacks '$2': $(cat "$work/stderr")"; fi
-}
-
-# expect_stderr_is NAME TEXT: the last command's standard error is exactly TEXT.
-expect_stderr_is() {
-    local err
-    err=$(cat "$work/stderr")
-    if [ "$err" = "$2" ]; then ok; else bad "$1: stderr"$'\n'"$err"$'\n'"expected"$'\n'"$2"; fi
-}
-
-# expect_usage NAME -- COMMAND...: a usage error is exit status 2, nothing on
-# standard output and one line on standard error that points to --help.
-expect_usage() {
-    local name=$1
-    shift 2
-    expect "$name" 2 "" -- "$@"
-    local lines
-    lines=$(wc -l < "$work/stderr")
-    if [ "$lines" = 1 ] && grep -q "^xmltool: .*; try 'xmltool --help'\$" "$work/stderr"; then ok
-    else bad "$name: usage message: $(cat "$work/stderr")"; fi
-}
+. "$here/expect.sh"
 
 printf '<r><a k="v">text</a><b/></r>' > good.xml
 printf '<r><a></r>' > warn.xml
@@ -158,14 +116,57 @@ missing_cases=(
     "q/x|query.xml: no node at q/x"
     "r[2]|query.xml: no node at r[2]"
     "r/y[2]|query.xml: no node at r/y[2]"
-    "r/y|query.xml: no text at r/y"
+    "y/nope|query.xml: no node at y/nope"
+    "/y/z|query.xml: no node at /y/z"
+    "//y|query.xml: no node at //y"
+    "y@nope|query.xml: no attribute nope at y"
 )
 for c in "${missing_cases[@]}"; do
     expect "get ${c%%|*}" 1 "" -- "$tool" get query.xml "${c%%|*}"
     expect_stderr_is "get ${c%%|*}" "${c#*|}"
 done
+# An element without texts prints its compact text when it holds elements,
+# and nothing (an error) when it holds none.
+expect "get element of elements" 0 '<y id="7"><z>deep</z></y>' -- "$tool" get query.xml r/y
+expect "get root of elements" 0 '<r><a k="v">text</a><b/></r>' -- "$tool" get good.xml r
+expect "get empty element" 1 "" -- "$tool" get good.xml r/b
+expect_stderr_is "get empty element" "good.xml: no text at r/b"
+printf '<r><m>t<c/>u</m><e><!--c--></e></r>' > mixed.xml
+expect "get mixed element" 0 "tu" -- "$tool" get mixed.xml r/m
+expect "get element with a comment" 1 "" -- "$tool" get mixed.xml e
+expect_stderr_is "get element with a comment" "mixed.xml: no text at e"
+
+# A path may start below the root: a first step that does not name the
+# root is one of its children.  A first step that names the root is the
+# root, even where the root holds an element of its own name; a leading /
+# asks for the root by name.
+printf '<a><b>top</b><a><b>inner</b><c>own</c></a><d x="1"/></a>' > nested.xml
+relative_cases=(
+    "a/b|top"
+    "b|top"
+    "/a/b|top"
+    "a/a/b|inner"
+    "A/a/B|inner"
+    "a/c|"
+    "d@x|1"
+    "a[1]/d@x|1"
+    "c|"
+)
+for c in "${relative_cases[@]}"; do
+    if [ -z "${c#*|}" ]; then
+        expect "get relative ${c%%|*}" 1 "" -- "$tool" get nested.xml "${c%%|*}"
+    else
+        expect "get relative ${c%%|*}" 0 "${c#*|}" -- "$tool" get nested.xml "${c%%|*}"
+    fi
+done
+expect "get /c" 1 "" -- "$tool" get nested.xml /c
+expect_stderr_is "get /c" "nested.xml: no node at /c"
+expect "get relative text" 0 "& more" -- "$tool" get query.xml x
+expect "get relative deep" 0 "deep" -- "$tool" get query.xml y/z
+
 printf '<?xml version="1.0"?>\n<!-- c --><doc><v>1</v></doc>' > decl.xml
 expect "get below declaration" 0 "1" -- "$tool" get decl.xml doc/v
+expect "get below declaration, relative" 0 "1" -- "$tool" get decl.xml v
 expect "get stdin" 0 "1" -- sh -c "\"$tool\" get - doc/v < decl.xml"
 expect "get pipe by name" 0 "1" -- sh -c "cat decl.xml | \"$tool\" get /dev/stdin doc/v"
 expect "check pipe by name" 1 "${error_out/error.xml//dev/stdin}" -- sh -c "cat error.xml | \"$tool\" check /dev/stdin"
@@ -184,6 +185,8 @@ get_cases=(
     "r/i[2]/K|a"
     "r/i[3]|only"
     "r/i[3]@v|"
+    "i[2]/k[2]|b<c>d"
+    "I[2]@n|2"
 )
 for c in "${get_cases[@]}"; do
     expect "get ${c%%|*}" 0 "${c#*|}" -- "$tool" get many.xml "${c%%|*}"
@@ -246,5 +249,4 @@ else
 fi
 expect "wide file in the C locale" 1 "" -- env LC_ALL=C "$tool" get wide.xml r
 
-echo "xmltool: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish xmltool

@@ -19,11 +19,14 @@ const HelpEntry kCommands[] = {
      "Write the document formatted, one element per line indented by tabs (or compact with "
      "--compact), on standard output."},
     {"get FILE PATH[@ATTR]",
-     "Print the text of the element at PATH (its texts and CDATA sections, joined), or the value of "
-     "its attribute ATTR. PATH is a slash-separated list of element names from the root element; a "
-     "step name[n] picks the n-th element of that name, counted from 1. Names are compared "
-     "ignoring ASCII case. A missing element or attribute prints FILE: no node at PATH (or no "
-     "attribute, no text) on standard error."},
+     "Print the text of the element at PATH (its texts and CDATA sections, joined; for an element "
+     "that holds only elements, its compact XML), or the value of its attribute ATTR. PATH is a "
+     "slash-separated list of element names. Its first step is the root element when it names the "
+     "root, else one of the root's children: under a root catalogue, book/title means "
+     "catalogue/book/title. A PATH that starts with / starts at the root. A step name[n] picks the "
+     "n-th element of that name, counted from 1. Names are compared ignoring ASCII case. A missing "
+     "element or attribute prints FILE: no node at PATH (or no attribute, no text) on standard "
+     "error."},
     {"stats FILE|-",
      "Print the counts of elements, declarations, attributes, texts, comments, CDATA sections, "
      "document types and PRE blocks, the maximum depth, the size and the parse time; and the "
