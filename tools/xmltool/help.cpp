@@ -10,11 +10,12 @@ namespace xmltool {
 namespace {
 
 const HelpEntry kCommands[] = {
-    {"check [--strict] FILE...",
+    {"check [--strict] [-j N] FILE...",
      "Parse each file and report its warnings and errors on standard output as "
      "FILE:LINE:COLUMN: warning|error: MESSAGE, followed by the source line and a caret under the "
      "column. A document that the parser repaired (an end tag that closed the wrong element) is a "
-     "warning: check still exits 0 for it unless --strict is given."},
+     "warning: check still exits 0 for it unless --strict is given. With -j N the files are parsed "
+     "on N threads; the reports keep the order of the command line."},
     {"format [OPTIONS] FILE|-",
      "Write the document formatted, one element per line indented by tabs (or compact with "
      "--compact), on standard output."},
