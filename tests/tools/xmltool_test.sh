@@ -161,6 +161,11 @@ for c in "${relative_cases[@]}"; do
 done
 expect "get /c" 1 "" -- "$tool" get nested.xml /c
 expect_stderr_is "get /c" "nested.xml: no node at /c"
+printf '<a x="1"><a x="2"/></a>' > attrs.xml
+expect "get @ATTR of the root" 0 "1" -- "$tool" get attrs.xml @x
+expect "get /@ATTR of the root" 0 "1" -- "$tool" get attrs.xml /@x
+expect "get @ATTR missing" 1 "" -- "$tool" get attrs.xml @y
+expect_stderr_is "get @ATTR missing" "attrs.xml: no attribute y at /"
 expect "get relative text" 0 "& more" -- "$tool" get query.xml x
 expect "get relative deep" 0 "deep" -- "$tool" get query.xml y/z
 
@@ -187,6 +192,7 @@ get_cases=(
     "r/i[3]@v|"
     "i[2]/k[2]|b<c>d"
     "I[2]@n|2"
+    "r/i@n|1"
 )
 for c in "${get_cases[@]}"; do
     expect "get ${c%%|*}" 0 "${c#*|}" -- "$tool" get many.xml "${c%%|*}"

@@ -24,7 +24,8 @@ const HelpEntry kCommands[] = {
      "that holds only elements, its compact XML), or the value of its attribute ATTR. PATH is a "
      "slash-separated list of element names. Its first step is the root element when it names the "
      "root, else one of the root's children: under a root catalogue, book/title means "
-     "catalogue/book/title. A PATH that starts with / starts at the root. A step name[n] picks the "
+     "catalogue/book/title. A PATH that starts with / starts at the root; @ATTR alone is the root's "
+     "attribute. A step name[n] picks the "
      "n-th element of that name, counted from 1. Names are compared ignoring ASCII case. A missing "
      "element or attribute prints FILE: no node at PATH (or no attribute, no text) on standard "
      "error."},

@@ -82,6 +82,7 @@ XMLNode topElement(const XMLNode& document, const char* name, int occurrence) {
 // names, or (a relative path whose first step names no top-level element)
 // from the root's children.
 XMLNode findElement(const XMLNode& document, const ValuePath& path) {
+    if (path.steps.empty()) return topElement(document, nullptr, 0);
     const PathStep& first = path.steps[0];
     size_t next = 1;
     XMLNode node;
@@ -129,7 +130,12 @@ ValuePath parseValuePath(const std::string& written) {
     size_t from = 0;
     while (from < text.size() && text[from] == '/') from++;
     path.absolute = from > 0;
-    if (from == text.size()) throw UsageError{"PATH names no element"};
+    if (from == text.size()) {
+        // "@ATTR" alone is an attribute of the root (or of the record).
+        if (path.attribute.empty()) throw UsageError{"PATH names no element"};
+        if (path.text.empty()) path.text = "/";
+        return path;
+    }
     while (from <= text.size()) {
         size_t slash = text.find('/', from);
         if (slash == std::string::npos) slash = text.size();

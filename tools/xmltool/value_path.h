@@ -21,9 +21,10 @@ struct PathStep {
 // document's, or the record's for `each`) or, when it does not, one of the
 // root's children: "book/title" under a root named "catalogue" means
 // "catalogue/book/title".  A path written with a leading "/" starts at the
-// root and nowhere else.
+// root and nowhere else.  "@ATTR" alone (or "/@ATTR") is the root's
+// attribute: a path without steps.
 struct ValuePath {
-    std::string text;  // as written, without the @ATTR: messages quote it
+    std::string text;  // as written, without the @ATTR ("/" if empty): messages quote it
     std::vector<PathStep> steps;
     std::string attribute;  // empty for the element's text
     bool absolute = false;
