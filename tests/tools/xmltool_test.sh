@@ -19,6 +19,11 @@ printf '<r><x>&amp; more</x><y id="7"><z>deep</z></y></r>' > query.xml
 # --- global options -------------------------------------------------------
 expect "version" 0 "xmltool v2.39" -- "$tool" --version
 "$tool" --help > help.txt 2>&1 && grep -q "usage: xmltool" help.txt && ok || bad "help"
+# The help describes every command, and the options of check and each.
+for term in "check \[--strict\] \[-j N\]" format get "each \[--count\] NAME FILE|-" stats base64; do
+    grep -q "^  $term " help.txt && ok || bad "help lacks '$term'"
+done
+sed -n '/^input:/,/^$/p' help.txt | grep -qw each && ok || bad "help's input section lacks each"
 # The help fits a terminal of 80 columns.
 if awk 'length > 80 { exit 1 }' help.txt; then ok; else bad "help wider than 80 columns"; fi
 expect_usage "no command" -- "$tool"
@@ -205,6 +210,105 @@ for p in 'r/i[0]' 'r/i[x]' 'r/i[1' 'r/i[]' 'r/i[-1]' 'r/[2]' 'r//i' 'r/i@' '/' '
     expect_usage "get bad path $p" -- "$tool" get many.xml "$p"
 done
 
+# --- each -----------------------------------------------------------------
+# A record is an element of the name anywhere (but not inside a record), or
+# at a path of names from the root; PATH is looked up inside each record as
+# get looks it up in a document, and a value a record lacks is an empty line.
+# The cases' lines are separated by commas, an empty line written "_".
+cat > records.xml <<'XML'
+<?xml version="1.0"?>
+<catalogue>
+  <book id="1"><title>One</title><price>10</price></book>
+  <book id="2"><title>Two</title></book>
+  <magazine><book id="m"><title>Inner</title></book></magazine>
+  <BOOK id="3"><title>Three</title><extra><x/></extra></BOOK>
+</catalogue>
+XML
+each_cases=(
+    "book title|One,Two,Inner,Three"
+    "catalogue/book title|One,Two,Three"
+    "Catalogue/BOOK @id|1,2,3"
+    "book @id|1,2,m,3"
+    "book /book@id|1,2,m,3"
+    "book book/title|One,Two,Inner,Three"
+    "book price|10,_,_,_"
+    "book extra|_,_,_,<extra><x/></extra>"
+    "book @nope|_,_,_,_"
+    "magazine book/title|Inner"
+    "magazine title|_"
+    "catalogue book@id|1"
+    "catalogue book[2]/title|Two"
+    "catalogue magazine|<magazine><book id=\"m\"><title>Inner</title></book></magazine>"
+    "nothing title|"
+)
+for c in "${each_cases[@]}"; do
+    args=${c%%|*}
+    want=${c#*|}
+    want=${want//,/$'\n'}
+    # Trailing empty lines go, as the output's do in $(...).
+    want=$(printf '%s' "${want//_/}")
+    expect "each $args" 0 "$want" -- "$tool" each ${args% *} records.xml "${args#* }"
+done
+# One line per record, however many of them are empty.
+lines=$("$tool" each book records.xml @nope | wc -l)
+[ "$lines" = 4 ] && ok || bad "each of missing values: $lines lines, expected 4"
+expect "each records" 0 '<book id="1"><title>One</title><price>10</price></book>
+<book id="2"><title>Two</title></book>
+<BOOK id="3"><title>Three</title><extra><x/></extra></BOOK>' -- "$tool" each catalogue/book records.xml
+expect "each stdin" 0 $'One\nTwo\nInner\nThree' -- sh -c "\"$tool\" each book - title < records.xml"
+expect "each pipe" 0 $'1\n2\n3' -- sh -c "cat records.xml | \"$tool\" each catalogue/book - @id"
+expect "each --count" 0 "4" -- "$tool" each --count book records.xml
+expect "each --count after" 0 "3" -- "$tool" each catalogue/book records.xml --count
+expect "each --count none" 0 "0" -- "$tool" each --count nothing records.xml
+printf '' > empty.xml
+expect "each empty input" 1 "" -- "$tool" each --count book empty.xml
+expect_stderr_is "each empty input" "empty.xml: error: No XML data"
+
+# A record that does not parse is reported with its place in the whole
+# input, prints an empty line and fails the run once all is read; a record
+# the parser repaired is a warning and prints its value.
+printf '<list>\n<item><v>1</v></item>\n<item><v>2</w></item>\n<item><v a=>3</v></item>\n<item><v>4</item>\n<item><v>5</v></item>\n</list>\n' > bad.xml
+expect "each bad records" 1 $'1\n\n\n4\n5' -- "$tool" each item bad.xml v
+expect_stderr_is "each bad records" "bad.xml:3:15: error: Unmatched end tag
+bad.xml:4:13: error: Unexpected token found
+bad.xml:5:18: warning: Unmatched end tag"
+# The same places as check gives for the same records standing alone.
+printf '<x>\n<item><v>2</w></item></x>' > alone.xml
+"$tool" check alone.xml | head -n 1 | grep -q '^alone.xml:2:15: error: Unmatched end tag' && ok ||
+    bad "check places the record's fault elsewhere: $("$tool" check alone.xml)"
+expect "each --count bad records" 1 "5" -- "$tool" each --count item bad.xml
+# An input that ends inside elements is repaired as the parser repairs a
+# document (a warning, both for the record cut short and at the end).
+printf '<list><item><v>1</v></item><item><v>2' > cut.xml
+expect "each cut short" 0 $'1\n2' -- "$tool" each item cut.xml v
+expect_stderr_is "each cut short" "cut.xml:1:38: warning: Unmatched end tag
+cut.xml:1:38: warning: Unmatched end tag"
+# Markup that cannot be split into records ends the reading where it began.
+printf '<list><item><v>1</v></item><!-- never closed' > open.xml
+expect "each unclosed comment" 1 "1" -- "$tool" each item open.xml v
+expect_stderr_is "each unclosed comment" "open.xml:1:28: error: Unmatched clear tag end"
+
+# The encoding is chosen from the first bytes as for the other commands: a
+# Latin-1 "\xe9" read as UTF-8 would swallow the end tag after it.
+printf '<list><item><v>caf\xe9</v></item><item><v>th\xe9</v></item></list>' > latin1rec.xml
+expect "each Latin-1" 0 $'caf\xe9\nth\xe9' -- "$tool" each item latin1rec.xml v
+printf '<r><i>\xe9</i></r>' > short1.xml
+expect "each --encoding legacy" 0 $'<i>\xe9</i>' -- "$tool" --encoding legacy each i short1.xml
+printf '\xef\xbb\xbf<r><i>1</i><i>2</x></i></r>' > bomrec.xml
+expect "each after a byte-order mark" 1 "<i>1</i>" -- "$tool" each i bomrec.xml
+expect_stderr_is "each after a byte-order mark" "bomrec.xml:1:20: error: Unmatched end tag"
+
+expect "each missing" 1 "" -- "$tool" each book missing.xml
+expect_stderr_is "each missing" "missing.xml: error: No such file or directory"
+expect "each directory" 1 "" -- "$tool" each book .
+expect_stderr_is "each directory" ".: error: is a directory"
+expect_usage "each no FILE" -- "$tool" each book
+expect_usage "each too many" -- "$tool" each book records.xml title extra
+expect_usage "each --count with PATH" -- "$tool" each --count book records.xml title
+expect_usage "each bad option" -- "$tool" each --all book records.xml
+expect_usage "each bad PATH" -- "$tool" each book records.xml 'a//b'
+expect_usage "each empty NAME" -- "$tool" each '' records.xml
+
 # --- stats ----------------------------------------------------------------
 "$tool" stats query.xml > stats.txt 2>&1
 if grep -q '^elements: *4$' stats.txt && grep -q '^attributes: *1$' stats.txt &&
@@ -254,5 +358,15 @@ else
     echo "(no C.UTF-8 locale: the wide-character file is not tested)"
 fi
 expect "wide file in the C locale" 1 "" -- env LC_ALL=C "$tool" get wide.xml r
+# each has the record reader turn wide text into UTF-8 as it reads, in any
+# locale.
+each_wide_cases=(
+    $'wide.xml|\xc3\xa9'
+    $'wide16le.xml|\xf0\x9f\x98\x80'
+    $'wide16be.xml|\xf0\x9f\x98\x80'
+)
+for c in "${each_wide_cases[@]}"; do
+    expect "each ${c%%|*}" 0 "${c#*|}" -- env LC_ALL=C "$tool" each r "${c%%|*}" r
+done
 
 finish xmltool

@@ -12,13 +12,6 @@
 
 namespace xmltool {
 
-namespace {
-
-// The number of a document's first bytes that the encoding is guessed from
-// (the library looks for a declaration in as many).
-const size_t kHeadBytes = 200;
-
-// Why a file cannot be read as a document, or empty when it can be opened.
 std::string fileProblem(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "is a directory";
@@ -27,8 +20,6 @@ std::string fileProblem(const std::string& path) {
     std::fclose(f);
     return std::string();
 }
-
-}  // namespace
 
 std::string displayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
@@ -73,10 +64,10 @@ Parsed openInput(const std::string& path) {
     if (parsed.regular) {
         // The library reads the whole file itself (byte-order marks, wide
         // characters) when it parses; the encoding is guessed from its head.
-        parsed.head.resize(kHeadBytes);
+        parsed.head.resize(kEncodingHeadBytes);
         size_t n = 0;
         if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            n = std::fread(parsed.head.data(), 1, kHeadBytes, f);
+            n = std::fread(parsed.head.data(), 1, kEncodingHeadBytes, f);
             std::fclose(f);
         }
         parsed.head.resize(n);
@@ -91,8 +82,8 @@ Parsed openInput(const std::string& path) {
     }
     parsed.size = static_cast<long long>(parsed.text.size());
     parsed.head.assign(parsed.text.begin(),
-                       parsed.text.begin() +
-                           static_cast<std::ptrdiff_t>(std::min(parsed.text.size(), kHeadBytes)));
+                       parsed.text.begin() + static_cast<std::ptrdiff_t>(
+                                                 std::min(parsed.text.size(), kEncodingHeadBytes)));
     parsed.text.push_back(0);
     return parsed;
 }
@@ -100,7 +91,7 @@ Parsed openInput(const std::string& path) {
 XMLNode::XMLCharEncoding chooseEncoding(const GlobalOptions& options, const char* head,
                                         size_t length) {
     if (!options.autoEncoding) return options.encoding;
-    char first[kHeadBytes];
+    char first[kEncodingHeadBytes];
     const size_t n = length < sizeof first ? length : sizeof first;
     if (n) std::memcpy(first, head, n);
     return XMLNode::guessCharEncoding(first, static_cast<int>(n), 1);

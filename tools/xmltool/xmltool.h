@@ -27,11 +27,19 @@ struct UsageError {
     std::string message;
 };
 
+// The number of a document's first bytes that its encoding is guessed from
+// (the library looks for a declaration in as many).
+const size_t kEncodingHeadBytes = 200;
+
 // Exit statuses.
 enum { exitOk = 0, exitFailure = 1, exitUsage = 2 };
 
 // The name a path is reported under: "<stdin>" for "-".
 std::string displayName(const std::string& path);
+
+// Why a file cannot be read as a document ("is a directory", or the
+// system's message), or empty when it can be opened.
+std::string fileProblem(const std::string& path);
 
 // Reads a whole file, or standard input for "-".  On failure returns false
 // and sets `problem` to what went wrong ("is a directory", or the system's
@@ -117,6 +125,7 @@ int runCheck(const GlobalOptions& options, const std::vector<std::string>& args)
 int runFormat(const GlobalOptions& options, const std::vector<std::string>& args);
 int runGet(const GlobalOptions& options, const std::vector<std::string>& args);
 int runStats(const GlobalOptions& options, const std::vector<std::string>& args);
+int runEach(const GlobalOptions& options, const std::vector<std::string>& args);
 int runBase64(const GlobalOptions& options, const std::vector<std::string>& args);
 
 }  // namespace xmltool
