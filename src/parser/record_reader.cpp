@@ -37,7 +37,7 @@ constexpr size_t kGuessedBytes = 200;
 
 }  // namespace
 
-struct XMLRecordReader::State {
+struct XMLPARSER_LOCAL XMLRecordReader::State {
     // Options: they hold from one open to the next.
     size_t bufferSize = kDefaultBufferSize;
     bool guessEncoding = true;
@@ -86,6 +86,7 @@ struct XMLRecordReader::State {
     XMLError begin(const char* selection);
     void reset();
     bool next(XMLRecord* record);
+    bool publishEnd();
 
     size_t indexOf(const char* p) const { return static_cast<size_t>(p - buffer); }
     void countTo(const char* p);
@@ -296,17 +297,20 @@ bool XMLRecordReader::State::refill() {
     return true;
 }
 
+// The end of the reading, told from now on by status().
+bool XMLRecordReader::State::publishEnd() {
+    ending = false;
+    ended = true;
+    open = false;
+    status = endCode;
+    statusLine = endLine;
+    statusColumn = endColumn;
+    input.close();
+    return false;
+}
+
 bool XMLRecordReader::State::next(XMLRecord* record) {
-    if (ending) {
-        ending = false;
-        ended = true;
-        open = false;
-        status = endCode;
-        statusLine = endLine;
-        statusColumn = endColumn;
-        input.close();
-        return false;
-    }
+    if (ending) return publishEnd();
     if (!open || ended) return false;
     for (;;) {
         const RecordScanner::Step step = scanner.scan(buffer + scanAt, buffer + length, atEnd);
@@ -335,11 +339,11 @@ bool XMLRecordReader::State::next(XMLRecord* record) {
                 scanAt = indexOf(step.next);
                 if (readFault != errorNone) {
                     endAtCurrent(readFault);
-                    return next(record);
+                    return publishEnd();
                 }
                 if (!refill()) {
                     endWith(errorNoXMLData, 0, 0);
-                    return next(record);
+                    return publishEnd();
                 }
                 break;
             case RecordScanner::Event::cut:
@@ -359,14 +363,14 @@ bool XMLRecordReader::State::next(XMLRecord* record) {
                     column = counted.column;
                 }
                 endWith(code, line, column);
-                if (!scanner.inRecord()) return next(record);
+                if (!scanner.inRecord()) return publishEnd();
                 // The record the end of the input cuts, as far as it goes.
                 scanAt = length;
                 deliver(record, buffer + length);
                 return true;
             }
             case RecordScanner::Event::outOfMemory:
-            case RecordScanner::Event::none: endWith(errorNoXMLData, 0, 0); return next(record);
+            case RecordScanner::Event::none: endWith(errorNoXMLData, 0, 0); return publishEnd();
         }
     }
 }

@@ -2,13 +2,15 @@
 // is refused with errorNoXMLData at line 0, column 0, while one just below
 // the limit parses; a tree whose text would exceed INT_MAX bytes gives no
 // string (null, size 0) and a write error for files; Base64 sizes that would
-// overflow are refused.  A gigabyte of text streamed out holds no more than
+// overflow are refused; a record of INT_MAX bytes is handed out by the record
+// reader with errorNoXMLData, and the reading goes on after it.  A gigabyte of text streamed out holds no more than
 // the writer's buffer beside the tree.  These probes need gigabytes: each one is skipped
 // with a message when the machine has too little memory available, and the
 // sanitizer build skips them all (they would take minutes there).  They
 // need a 64-bit address space: a 32-bit build has none of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "sanitized.h"
 #include "xmlParser.h"
 #include "xmlParser.hpp"
+#include "xmlRecordReader.h"
 
 #if SIZE_MAX > UINT32_MAX
 
@@ -234,6 +237,67 @@ TEST(Giant, StreamedWriteOfAGigabyteHoldsOnlyItsBuffer) {
     EXPECT_LE(peak, before + (8ull << 20)) << "resident before " << before << ", peak " << peak;
     RecordProperty("residentBeforeBytes", std::to_string(before));
     RecordProperty("peakDuringWriteBytes", std::to_string(peak));
+}
+
+// The input of a record reader: a record whose text runs `fill` bytes, then
+// a small record, produced as they are read.
+struct GiantRecords {
+    std::string head = "<r>\n <a>";
+    unsigned long long fill;
+    std::string tail = "</a><a>small</a></r>";
+    unsigned long long at = 0;
+    static long long read(void* context, char* buffer, size_t capacity) {
+        GiantRecords* g = static_cast<GiantRecords*>(context);
+        const unsigned long long total = g->head.size() + g->fill + g->tail.size();
+        size_t n = 0;
+        while (n < capacity && g->at < total) {
+            const unsigned long long at = g->at;
+            size_t piece;
+            if (at < g->head.size()) {
+                piece = std::min<size_t>(capacity - n, g->head.size() - at);
+                std::memcpy(buffer + n, g->head.data() + at, piece);
+            } else if (at < g->head.size() + g->fill) {
+                piece = static_cast<size_t>(
+                    std::min<unsigned long long>(capacity - n, g->head.size() + g->fill - at));
+                std::memset(buffer + n, 'x', piece);
+            } else {
+                const size_t t = static_cast<size_t>(at - g->head.size() - g->fill);
+                piece = std::min<size_t>(capacity - n, g->tail.size() - t);
+                std::memcpy(buffer + n, g->tail.data() + t, piece);
+            }
+            n += piece;
+            g->at += piece;
+        }
+        return static_cast<long long>(n);
+    }
+};
+
+TEST(Giant, RecordReaderHandsOutARecordOfIntMaxBytesWithErrorNoXMLData) {
+    SKIP_UNLESS_GIANT_OK(4);
+    // "<a>", the text, "</a>": exactly INT_MAX bytes, which the parser
+    // refuses; the reader stops keeping it there and reads on.
+    GiantRecords input;
+    input.fill = static_cast<unsigned long long>(INT_MAX) - 7;
+    XMLRecordReader reader;
+    reader.setBufferSize(1 << 20);
+    ASSERT_EQ(reader.openFunction(&GiantRecords::read, &input, "a"), errorNone);
+    XMLRecord record;
+    ASSERT_TRUE(reader.next(&record));
+    EXPECT_EQ(record.error, errorNoXMLData);
+    EXPECT_TRUE(record.node.isEmpty());
+    EXPECT_EQ(record.line, 2);
+    EXPECT_EQ(record.column, 2);
+    EXPECT_EQ(record.offset, 5);
+    EXPECT_EQ(record.errorLine, 0);
+    EXPECT_EQ(record.errorColumn, 0);
+    ASSERT_TRUE(reader.next(&record));
+    EXPECT_EQ(record.error, errorNone);
+    EXPECT_STREQ(record.node.getText(), "small");
+    EXPECT_EQ(record.line, 2);
+    EXPECT_EQ(record.column, 2 + static_cast<long long>(INT_MAX));
+    EXPECT_EQ(record.offset, 5 + static_cast<long long>(INT_MAX));
+    EXPECT_FALSE(reader.next(&record));
+    EXPECT_EQ(reader.status(), errorNone);
 }
 
 }  // namespace
