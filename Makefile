@@ -39,13 +39,18 @@ run:
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The sanitizer's quarantine and shadow memory hold hundreds of megabytes by
+# design: the test that measures each's ceiling of resident memory on 3 GB
+# (xmltool_each_stream) is left to `make test`.
+ASAN_TESTS ?= -E 'xmltool_each_stream'
+
 asan:
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXMLPARSER_WERROR=$(WERROR) -DXMLPARSER_CHECKS=ON \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE)" $(CMAKE_ARGS)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS) $(ASAN_TESTS)
 
 # `make tsan`: the suite under the thread sanitizer, in its own build
 # directory; the thread tests (Threads.*) are what it is for.  The cases of a

@@ -4,54 +4,12 @@
 #   xmltool_test.sh PATH_TO_XMLTOOL
 set -u
 tool=${1:?usage: xmltool_test.sh PATH_TO_XMLTOOL}
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); }
-bad() { failed=$((failed + 1)); echo "FAIL: $*"; }
-
-# expect NAME STATUS EXPECTED_STDOUT -- COMMAND...
-expect() {
-    local name=$1 status=$2 want=$3
-    shift 4
-    local out rc
-    out=$("$@" 2>"$work/stderr")
-    rc=$?
-    if [ "$rc" != "$status" ]; then
-        bad "$name: exit status $rc, expected $status (stderr: $(cat "$work/stderr"))"
-    elif [ "$out" != "$want" ]; then
-        bad "$name: output"$'\n'"$out"$'\n'"expected"$'\n'"$want"
-    else
-        ok
-    fi
-}
-
-# expect_stderr NAME PATTERN: the last command's standard error matches.
-expect_stderr() {
-    if grep -q -- "$2" "$work/stderr"; then ok; else bad "$1: stderr lacks '$2': $(cat "$work/stderr")"; fi
-}
-
-# expect_stderr_is NAME TEXT: the last command's standard error is exactly TEXT.
-expect_stderr_is() {
-    local err
-    err=$(cat "$work/stderr")
-    if [ "$err" = "$2" ]; then ok; else bad "$1: stderr"$'\n'"$err"$'\n'"expected"$'\n'"$2"; fi
-}
-
-# expect_usage NAME -- COMMAND...: a usage error is exit status 2, nothing on
-# standard output and one line on standard error that points to --help.
-expect_usage() {
-    local name=$1
-    shift 2
-    expect "$name" 2 "" -- "$@"
-    local lines
-    lines=$(wc -l < "$work/stderr")
-    if [ "$lines" = 1 ] && grep -q "^xmltool: .*; try 'xmltool --help'\$" "$work/stderr"; then ok
-    else bad "$name: usage message: $(cat "$work/stderr")"; fi
-}
+. "$here/expect.sh"
 
 printf '<r><a k="v">text</a><b/></r>' > good.xml
 printf '<r><a></r>' > warn.xml
@@ -61,6 +19,11 @@ printf '<r><x>&amp; more</x><y id="7"><z>deep</z></y></r>' > query.xml
 # --- global options -------------------------------------------------------
 expect "version" 0 "xmltool v2.39" -- "$tool" --version
 "$tool" --help > help.txt 2>&1 && grep -q "usage: xmltool" help.txt && ok || bad "help"
+# The help describes every command, and the options of check and each.
+for term in "check \[--strict\] \[-j N\]" format get "each \[--count\] NAME FILE|-" stats base64; do
+    grep -q "^  $term " help.txt && ok || bad "help lacks '$term'"
+done
+sed -n '/^input:/,/^$/p' help.txt | grep -qw each && ok || bad "help's input section lacks each"
 # The help fits a terminal of 80 columns.
 if awk 'length > 80 { exit 1 }' help.txt; then ok; else bad "help wider than 80 columns"; fi
 expect_usage "no command" -- "$tool"
@@ -158,14 +121,62 @@ missing_cases=(
     "q/x|query.xml: no node at q/x"
     "r[2]|query.xml: no node at r[2]"
     "r/y[2]|query.xml: no node at r/y[2]"
-    "r/y|query.xml: no text at r/y"
+    "y/nope|query.xml: no node at y/nope"
+    "/y/z|query.xml: no node at /y/z"
+    "//y|query.xml: no node at //y"
+    "y@nope|query.xml: no attribute nope at y"
 )
 for c in "${missing_cases[@]}"; do
     expect "get ${c%%|*}" 1 "" -- "$tool" get query.xml "${c%%|*}"
     expect_stderr_is "get ${c%%|*}" "${c#*|}"
 done
+# An element without texts prints its compact text when it holds elements,
+# and nothing (an error) when it holds none.
+expect "get element of elements" 0 '<y id="7"><z>deep</z></y>' -- "$tool" get query.xml r/y
+expect "get root of elements" 0 '<r><a k="v">text</a><b/></r>' -- "$tool" get good.xml r
+expect "get empty element" 1 "" -- "$tool" get good.xml r/b
+expect_stderr_is "get empty element" "good.xml: no text at r/b"
+printf '<r><m>t<c/>u</m><e><!--c--></e></r>' > mixed.xml
+expect "get mixed element" 0 "tu" -- "$tool" get mixed.xml r/m
+expect "get element with a comment" 1 "" -- "$tool" get mixed.xml e
+expect_stderr_is "get element with a comment" "mixed.xml: no text at e"
+
+# A path may start below the root: a first step that does not name the
+# root is one of its children.  A first step that names the root is the
+# root, even where the root holds an element of its own name; a leading /
+# asks for the root by name.
+printf '<a><b>top</b><a><b>inner</b><c>own</c></a><d x="1"/></a>' > nested.xml
+relative_cases=(
+    "a/b|top"
+    "b|top"
+    "/a/b|top"
+    "a/a/b|inner"
+    "A/a/B|inner"
+    "a/c|"
+    "d@x|1"
+    "a[1]/d@x|1"
+    "c|"
+)
+for c in "${relative_cases[@]}"; do
+    if [ -z "${c#*|}" ]; then
+        expect "get relative ${c%%|*}" 1 "" -- "$tool" get nested.xml "${c%%|*}"
+    else
+        expect "get relative ${c%%|*}" 0 "${c#*|}" -- "$tool" get nested.xml "${c%%|*}"
+    fi
+done
+expect "get /c" 1 "" -- "$tool" get nested.xml /c
+expect_stderr_is "get /c" "nested.xml: no node at /c"
+printf '<a x="1"><a x="2"/></a>' > attrs.xml
+expect "get @ATTR of the root" 0 "1" -- "$tool" get attrs.xml @x
+expect "get /@ATTR of the root" 0 "1" -- "$tool" get attrs.xml /@x
+expect "get @ATTR missing" 1 "" -- "$tool" get attrs.xml @y
+expect_stderr_is "get @ATTR missing" "attrs.xml: no attribute y at /"
+expect "get relative text" 0 "& more" -- "$tool" get query.xml x
+expect "get relative deep" 0 "deep" -- "$tool" get query.xml y/z
+
 printf '<?xml version="1.0"?>\n<!-- c --><doc><v>1</v></doc>' > decl.xml
 expect "get below declaration" 0 "1" -- "$tool" get decl.xml doc/v
+expect "get below declaration, relative" 0 "1" -- "$tool" get decl.xml v
 expect "get stdin" 0 "1" -- sh -c "\"$tool\" get - doc/v < decl.xml"
 expect "get pipe by name" 0 "1" -- sh -c "cat decl.xml | \"$tool\" get /dev/stdin doc/v"
 expect "check pipe by name" 1 "${error_out/error.xml//dev/stdin}" -- sh -c "cat error.xml | \"$tool\" check /dev/stdin"
@@ -184,6 +195,9 @@ get_cases=(
     "r/i[2]/K|a"
     "r/i[3]|only"
     "r/i[3]@v|"
+    "i[2]/k[2]|b<c>d"
+    "I[2]@n|2"
+    "r/i@n|1"
 )
 for c in "${get_cases[@]}"; do
     expect "get ${c%%|*}" 0 "${c#*|}" -- "$tool" get many.xml "${c%%|*}"
@@ -195,6 +209,105 @@ expect_usage "get usage" -- "$tool" get query.xml
 for p in 'r/i[0]' 'r/i[x]' 'r/i[1' 'r/i[]' 'r/i[-1]' 'r/[2]' 'r//i' 'r/i@' '/' 'r/i[99999999999]'; do
     expect_usage "get bad path $p" -- "$tool" get many.xml "$p"
 done
+
+# --- each -----------------------------------------------------------------
+# A record is an element of the name anywhere (but not inside a record), or
+# at a path of names from the root; PATH is looked up inside each record as
+# get looks it up in a document, and a value a record lacks is an empty line.
+# The cases' lines are separated by commas, an empty line written "_".
+cat > records.xml <<'XML'
+<?xml version="1.0"?>
+<catalogue>
+  <book id="1"><title>One</title><price>10</price></book>
+  <book id="2"><title>Two</title></book>
+  <magazine><book id="m"><title>Inner</title></book></magazine>
+  <BOOK id="3"><title>Three</title><extra><x/></extra></BOOK>
+</catalogue>
+XML
+each_cases=(
+    "book title|One,Two,Inner,Three"
+    "catalogue/book title|One,Two,Three"
+    "Catalogue/BOOK @id|1,2,3"
+    "book @id|1,2,m,3"
+    "book /book@id|1,2,m,3"
+    "book book/title|One,Two,Inner,Three"
+    "book price|10,_,_,_"
+    "book extra|_,_,_,<extra><x/></extra>"
+    "book @nope|_,_,_,_"
+    "magazine book/title|Inner"
+    "magazine title|_"
+    "catalogue book@id|1"
+    "catalogue book[2]/title|Two"
+    "catalogue magazine|<magazine><book id=\"m\"><title>Inner</title></book></magazine>"
+    "nothing title|"
+)
+for c in "${each_cases[@]}"; do
+    args=${c%%|*}
+    want=${c#*|}
+    want=${want//,/$'\n'}
+    # Trailing empty lines go, as the output's do in $(...).
+    want=$(printf '%s' "${want//_/}")
+    expect "each $args" 0 "$want" -- "$tool" each ${args% *} records.xml "${args#* }"
+done
+# One line per record, however many of them are empty.
+lines=$("$tool" each book records.xml @nope | wc -l)
+[ "$lines" = 4 ] && ok || bad "each of missing values: $lines lines, expected 4"
+expect "each records" 0 '<book id="1"><title>One</title><price>10</price></book>
+<book id="2"><title>Two</title></book>
+<BOOK id="3"><title>Three</title><extra><x/></extra></BOOK>' -- "$tool" each catalogue/book records.xml
+expect "each stdin" 0 $'One\nTwo\nInner\nThree' -- sh -c "\"$tool\" each book - title < records.xml"
+expect "each pipe" 0 $'1\n2\n3' -- sh -c "cat records.xml | \"$tool\" each catalogue/book - @id"
+expect "each --count" 0 "4" -- "$tool" each --count book records.xml
+expect "each --count after" 0 "3" -- "$tool" each catalogue/book records.xml --count
+expect "each --count none" 0 "0" -- "$tool" each --count nothing records.xml
+printf '' > empty.xml
+expect "each empty input" 1 "" -- "$tool" each --count book empty.xml
+expect_stderr_is "each empty input" "empty.xml: error: No XML data"
+
+# A record that does not parse is reported with its place in the whole
+# input, prints an empty line and fails the run once all is read; a record
+# the parser repaired is a warning and prints its value.
+printf '<list>\n<item><v>1</v></item>\n<item><v>2</w></item>\n<item><v a=>3</v></item>\n<item><v>4</item>\n<item><v>5</v></item>\n</list>\n' > bad.xml
+expect "each bad records" 1 $'1\n\n\n4\n5' -- "$tool" each item bad.xml v
+expect_stderr_is "each bad records" "bad.xml:3:15: error: Unmatched end tag
+bad.xml:4:13: error: Unexpected token found
+bad.xml:5:18: warning: Unmatched end tag"
+# The same places as check gives for the same records standing alone.
+printf '<x>\n<item><v>2</w></item></x>' > alone.xml
+"$tool" check alone.xml | head -n 1 | grep -q '^alone.xml:2:15: error: Unmatched end tag' && ok ||
+    bad "check places the record's fault elsewhere: $("$tool" check alone.xml)"
+expect "each --count bad records" 1 "5" -- "$tool" each --count item bad.xml
+# An input that ends inside elements is repaired as the parser repairs a
+# document (a warning, both for the record cut short and at the end).
+printf '<list><item><v>1</v></item><item><v>2' > cut.xml
+expect "each cut short" 0 $'1\n2' -- "$tool" each item cut.xml v
+expect_stderr_is "each cut short" "cut.xml:1:38: warning: Unmatched end tag
+cut.xml:1:38: warning: Unmatched end tag"
+# Markup that cannot be split into records ends the reading where it began.
+printf '<list><item><v>1</v></item><!-- never closed' > open.xml
+expect "each unclosed comment" 1 "1" -- "$tool" each item open.xml v
+expect_stderr_is "each unclosed comment" "open.xml:1:28: error: Unmatched clear tag end"
+
+# The encoding is chosen from the first bytes as for the other commands: a
+# Latin-1 "\xe9" read as UTF-8 would swallow the end tag after it.
+printf '<list><item><v>caf\xe9</v></item><item><v>th\xe9</v></item></list>' > latin1rec.xml
+expect "each Latin-1" 0 $'caf\xe9\nth\xe9' -- "$tool" each item latin1rec.xml v
+printf '<r><i>\xe9</i></r>' > short1.xml
+expect "each --encoding legacy" 0 $'<i>\xe9</i>' -- "$tool" --encoding legacy each i short1.xml
+printf '\xef\xbb\xbf<r><i>1</i><i>2</x></i></r>' > bomrec.xml
+expect "each after a byte-order mark" 1 "<i>1</i>" -- "$tool" each i bomrec.xml
+expect_stderr_is "each after a byte-order mark" "bomrec.xml:1:20: error: Unmatched end tag"
+
+expect "each missing" 1 "" -- "$tool" each book missing.xml
+expect_stderr_is "each missing" "missing.xml: error: No such file or directory"
+expect "each directory" 1 "" -- "$tool" each book .
+expect_stderr_is "each directory" ".: error: is a directory"
+expect_usage "each no FILE" -- "$tool" each book
+expect_usage "each too many" -- "$tool" each book records.xml title extra
+expect_usage "each --count with PATH" -- "$tool" each --count book records.xml title
+expect_usage "each bad option" -- "$tool" each --all book records.xml
+expect_usage "each bad PATH" -- "$tool" each book records.xml 'a//b'
+expect_usage "each empty NAME" -- "$tool" each '' records.xml
 
 # --- stats ----------------------------------------------------------------
 "$tool" stats query.xml > stats.txt 2>&1
@@ -245,6 +358,15 @@ else
     echo "(no C.UTF-8 locale: the wide-character file is not tested)"
 fi
 expect "wide file in the C locale" 1 "" -- env LC_ALL=C "$tool" get wide.xml r
+# each has the record reader turn wide text into UTF-8 as it reads, in any
+# locale.
+each_wide_cases=(
+    $'wide.xml|\xc3\xa9'
+    $'wide16le.xml|\xf0\x9f\x98\x80'
+    $'wide16be.xml|\xf0\x9f\x98\x80'
+)
+for c in "${each_wide_cases[@]}"; do
+    expect "each ${c%%|*}" 0 "${c#*|}" -- env LC_ALL=C "$tool" each r "${c%%|*}" r
+done
 
-echo "xmltool: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+finish xmltool

@@ -1,6 +1,8 @@
 // diagnostics.cpp - parse outcomes printed as compilers print them: the
 // position and message, then the source line with a caret under the column.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "xmltool.h"
 
@@ -79,6 +81,13 @@ std::string endTagBefore(const std::string& line, size_t offset) {
 
 }  // namespace
 
+std::string diagnosticLine(const std::string& name, long long line, long long column, bool warning,
+                           const std::string& message) {
+    std::string out = name;
+    if (line > 0) out += ":" + std::to_string(line) + ":" + std::to_string(column);
+    return out + (warning ? ": warning: " : ": error: ") + message;
+}
+
 std::string plainMessage(XMLError code) {
     std::string message = XMLNode::getError(code);
     for (const char* prefix : {"Error: ", "Warning: "}) {
@@ -92,25 +101,21 @@ bool isWarning(XMLError code) {
     return code == warningUnmatchedEndTag || code == warningNoXMLTagFound;
 }
 
-bool reportParse(FILE* out, const Parsed& parsed) {
+bool formatReport(const Parsed& parsed, std::string& out) {
+    out.clear();
     const XMLError code = parsed.results.errorCode;
     if (code == errorNone) return true;
     const bool warning = isWarning(code);
-    const char* kind = warning ? "warning" : "error";
     const std::string name = displayName(parsed.path);
     if (parsed.unreadable) {
-        std::fprintf(out, "%s: error: %s\n", name.c_str(), parsed.problem.c_str());
+        out = name + ": error: " + parsed.problem + "\n";
         return false;
     }
     std::string message = plainMessage(code);
     const int line = parsed.results.line, column = parsed.results.column;
     std::string source;
     if (line <= 0 || column <= 0 || !findSourceLine(parsed, line, source)) {
-        if (line > 0)
-            std::fprintf(out, "%s:%d:%d: %s: %s\n", name.c_str(), line, column, kind,
-                         message.c_str());
-        else
-            std::fprintf(out, "%s: %s: %s\n", name.c_str(), kind, message.c_str());
+        out = diagnosticLine(name, line, column, warning, message) + "\n";
         return warning;
     }
 
@@ -144,9 +149,15 @@ bool reportParse(FILE* out, const Parsed& parsed) {
     for (size_t i = first; i < at; i++) caret += source[starts[i]] == '\t' ? '\t' : ' ';
     caret += '^';
 
-    std::fprintf(out, "%s:%d:%d: %s: %s\n%s\n%s\n", name.c_str(), line, column, kind,
-                 message.c_str(), shown.c_str(), caret.c_str());
+    out = diagnosticLine(name, line, column, warning, message) + "\n" + shown + "\n" + caret + "\n";
     return warning;
+}
+
+bool reportParse(FILE* out, const Parsed& parsed) {
+    std::string report;
+    const bool tree = formatReport(parsed, report);
+    std::fwrite(report.data(), 1, report.size(), out);
+    return tree;
 }
 
 }  // namespace xmltool

@@ -10,20 +10,36 @@ namespace xmltool {
 namespace {
 
 const HelpEntry kCommands[] = {
-    {"check [--strict] FILE...",
+    {"check [--strict] [-j N] FILE...",
      "Parse each file and report its warnings and errors on standard output as "
      "FILE:LINE:COLUMN: warning|error: MESSAGE, followed by the source line and a caret under the "
      "column. A document that the parser repaired (an end tag that closed the wrong element) is a "
-     "warning: check still exits 0 for it unless --strict is given."},
+     "warning: check still exits 0 for it unless --strict is given. With -j N the files are parsed "
+     "on N threads; the reports keep the order of the command line."},
     {"format [OPTIONS] FILE|-",
      "Write the document formatted, one element per line indented by tabs (or compact with "
      "--compact), on standard output."},
     {"get FILE PATH[@ATTR]",
-     "Print the text of the element at PATH (its texts and CDATA sections, joined), or the value of "
-     "its attribute ATTR. PATH is a slash-separated list of element names from the root element; a "
-     "step name[n] picks the n-th element of that name, counted from 1. Names are compared "
-     "ignoring ASCII case. A missing element or attribute prints FILE: no node at PATH (or no "
-     "attribute, no text) on standard error."},
+     "Print the text of the element at PATH (its texts and CDATA sections, joined; for an element "
+     "that holds only elements, its compact XML), or the value of its attribute ATTR. PATH is a "
+     "slash-separated list of element names. Its first step is the root element when it names the "
+     "root, else one of the root's children: under a root catalogue, book/title means "
+     "catalogue/book/title. A PATH that starts with / starts at the root; @ATTR alone is the root's "
+     "attribute. A step name[n] picks the "
+     "n-th element of that name, counted from 1. Names are compared ignoring ASCII case. A missing "
+     "element or attribute prints FILE: no node at PATH (or no attribute, no text) on standard "
+     "error."},
+    {"each [--count] NAME FILE|- [PATH[@ATTR]]",
+     "Read the document one record at a time, in memory bounded by the largest record, and print "
+     "one line per record: the value at PATH inside it, as get prints values, or without PATH the "
+     "record's compact XML. A record is an element named NAME (one inside another record is part "
+     "of that record), or, for a NAME of the form catalogue/book, an element at that path from the "
+     "root. PATH starts at the record: its first step is the record when it names it, else one of "
+     "its children; @ATTR alone is the record's attribute. A record that lacks the value prints an "
+     "empty line, so that line n always belongs to record n. A record that does not parse is "
+     "reported on standard error as FILE:LINE:COLUMN: error: MESSAGE (its place in the whole input) "
+     "and prints an empty line; the reading goes on, and each exits 1 at the end. --count prints "
+     "only the number of records."},
     {"stats FILE|-",
      "Print the counts of elements, declarations, attributes, texts, comments, CDATA sections, "
      "document types and PRE blocks, the maximum depth, the size and the parse time; and the "
@@ -65,8 +81,9 @@ const HelpSection kSections[] = {
     {"format options", XMLTOOL_ENTRIES(kFormatOptions)},
     {"options", XMLTOOL_ENTRIES(kGlobalOptions)},
     {"input", nullptr, 0,
-     "FILE may be - for standard input. Files in UTF-16 or UTF-32 are converted to the multibyte "
-     "encoding of the locale (LANG, LC_ALL) before they are parsed."},
+     "FILE may be - for standard input, for each as for the other commands; each reads it as it "
+     "comes, never whole. Files in UTF-16 or UTF-32 are converted to the multibyte encoding of the "
+     "locale (LANG, LC_ALL) before they are parsed; each turns them into UTF-8."},
     {"exit status", XMLTOOL_ENTRIES(kExitStatus)},
 };
 

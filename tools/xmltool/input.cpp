@@ -1,8 +1,10 @@
 // input.cpp - reading documents from files or standard input, choosing the
 // encoding and parsing them.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -10,27 +12,6 @@
 
 namespace xmltool {
 
-namespace {
-
-// The encoding to parse `head` (the document's first bytes) under, and the
-// library's settings installed for it with the options' three flags.
-XMLNode::XMLCharEncoding installEncoding(const GlobalOptions& options, const char* head,
-                                         size_t length) {
-    XMLNode::XMLCharEncoding encoding = options.encoding;
-    if (options.autoEncoding) {
-        char first[200];
-        const size_t n = length < sizeof first ? length : sizeof first;
-        if (n) std::memcpy(first, head, n);
-        encoding = XMLNode::guessCharEncoding(first, static_cast<int>(n), 1);
-    }
-    // A guess of charEncodingError is refused and keeps the encoding in force.
-    if (XMLNode::setGlobalOptions(encoding, options.guessWideChars, options.dropWhiteSpace,
-                                  options.removeCommentsInMiddleOfText) != 0)
-        encoding = XMLNode::charEncodingUTF8;
-    return encoding;
-}
-
-// Why a file cannot be read as a document, or empty when it can be opened.
 std::string fileProblem(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "is a directory";
@@ -39,8 +20,6 @@ std::string fileProblem(const std::string& path) {
     std::fclose(f);
     return std::string();
 }
-
-}  // namespace
 
 std::string displayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
@@ -66,16 +45,15 @@ bool readInput(const std::string& path, std::vector<char>& bytes, std::string& p
     return ok;
 }
 
-Parsed parseInput(const GlobalOptions& options, const std::string& path) {
+Parsed openInput(const std::string& path) {
     Parsed parsed;
     parsed.path = path;
-    std::chrono::steady_clock::time_point start;
     // Pipes and devices (say /dev/stdin, or a shell's <(...)) have no size
     // for the library's file reader; the tool reads them as it reads
     // standard input.
     struct stat st;
-    const bool regular = path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (path != "-" && !regular) {
+    parsed.regular = path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (path != "-" && !parsed.regular) {
         parsed.problem = fileProblem(path);
         if (!parsed.problem.empty()) {
             parsed.unreadable = true;
@@ -83,29 +61,52 @@ Parsed parseInput(const GlobalOptions& options, const std::string& path) {
             return parsed;
         }
     }
-    if (regular) {
-        // Guess (or set) the encoding from the first bytes, then let the
-        // library read the whole file (byte-order marks, wide characters).
-        char head[200];
+    if (parsed.regular) {
+        // The library reads the whole file itself (byte-order marks, wide
+        // characters) when it parses; the encoding is guessed from its head.
+        parsed.head.resize(kEncodingHeadBytes);
         size_t n = 0;
         if (FILE* f = std::fopen(path.c_str(), "rb")) {
-            n = std::fread(head, 1, sizeof head, f);
+            n = std::fread(parsed.head.data(), 1, kEncodingHeadBytes, f);
             std::fclose(f);
         }
+        parsed.head.resize(n);
         parsed.size = static_cast<long long>(st.st_size);
-        parsed.encoding = installEncoding(options, head, n);
-        start = std::chrono::steady_clock::now();
-        parsed.document = XMLNode::parseFile(path.c_str(), nullptr, &parsed.results);
+        return parsed;
+    }
+    parsed.textKept = true;
+    if (!readInput(path, parsed.text, parsed.problem)) {
+        parsed.unreadable = true;
+        parsed.results.errorCode = errorFileNotFound;
+        return parsed;
+    }
+    parsed.size = static_cast<long long>(parsed.text.size());
+    parsed.head.assign(parsed.text.begin(),
+                       parsed.text.begin() + static_cast<std::ptrdiff_t>(
+                                                 std::min(parsed.text.size(), kEncodingHeadBytes)));
+    parsed.text.push_back(0);
+    return parsed;
+}
+
+XMLNode::XMLCharEncoding chooseEncoding(const GlobalOptions& options, const char* head,
+                                        size_t length) {
+    if (!options.autoEncoding) return options.encoding;
+    char first[kEncodingHeadBytes];
+    const size_t n = length < sizeof first ? length : sizeof first;
+    if (n) std::memcpy(first, head, n);
+    return XMLNode::guessCharEncoding(first, static_cast<int>(n), 1);
+}
+
+bool installSettings(const GlobalOptions& options, XMLNode::XMLCharEncoding encoding) {
+    return XMLNode::setGlobalOptions(encoding, options.guessWideChars, options.dropWhiteSpace,
+                                     options.removeCommentsInMiddleOfText) == 0;
+}
+
+void parseOpened(Parsed& parsed) {
+    const auto start = std::chrono::steady_clock::now();
+    if (parsed.regular) {
+        parsed.document = XMLNode::parseFile(parsed.path.c_str(), nullptr, &parsed.results);
     } else {
-        parsed.textKept = true;
-        if (!readInput(path, parsed.text, parsed.problem)) {
-            parsed.unreadable = true;
-            parsed.results.errorCode = errorFileNotFound;
-            return parsed;
-        }
-        parsed.size = static_cast<long long>(parsed.text.size());
-        parsed.encoding = installEncoding(options, parsed.text.data(), parsed.text.size());
-        parsed.text.push_back(0);
         const char* text = parsed.text.data();
         // Such input is read as 8-bit text; a UTF-8 byte-order mark is
         // skipped, as the library does for files.
@@ -113,11 +114,21 @@ Parsed parseInput(const GlobalOptions& options, const std::string& path) {
             static_cast<unsigned char>(text[1]) == 0xBB &&
             static_cast<unsigned char>(text[2]) == 0xBF)
             text += 3;
-        start = std::chrono::steady_clock::now();
         parsed.document = XMLNode::parseString(text, nullptr, &parsed.results);
     }
     parsed.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Parsed parseInput(const GlobalOptions& options, const std::string& path) {
+    Parsed parsed = openInput(path);
+    if (parsed.unreadable) return parsed;
+    // A guess of charEncodingError is refused and keeps the encoding in
+    // force; the diagnostics then count characters as UTF-8.
+    const XMLNode::XMLCharEncoding encoding =
+        chooseEncoding(options, parsed.head.data(), parsed.head.size());
+    parsed.encoding = installSettings(options, encoding) ? encoding : XMLNode::charEncodingUTF8;
+    parseOpened(parsed);
     return parsed;
 }
 

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         if (command == "check") return xmltool::runCheck(options, args);
         if (command == "format") return xmltool::runFormat(options, args);
         if (command == "get") return xmltool::runGet(options, args);
+        if (command == "each") return xmltool::runEach(options, args);
         if (command == "stats") return xmltool::runStats(options, args);
         if (command == "base64") return xmltool::runBase64(options, args);
     } catch (const xmltool::UsageError& e) {
