@@ -136,6 +136,54 @@ inline int firstFlaggedByte(uint64_t marks) {
 #endif
 }
 
+// The position in memory (0 to 7) of the last byte marked by its 0x80 bit
+// in a word read with memcpy; at least one byte is marked.
+inline int lastFlaggedByte(uint64_t marks) {
+#if XMLPARSER_LITTLE_ENDIAN
+    return (63 - countLeadingZeros64(marks)) >> 3;
+#elif XMLPARSER_BIG_ENDIAN
+    return 7 - (countTrailingZeros64(marks) >> 3);
+#else
+    unsigned char bytes[sizeof marks];
+    std::memcpy(bytes, &marks, sizeof marks);
+    int i = 7;
+    while (!(bytes[i] & 0x80)) i--;
+    return i;
+#endif
+}
+
+// The number of bytes marked by their 0x80 bit in a word: each mark moved to
+// the byte's low bit, and the eight bytes summed into the top one.
+inline int countFlaggedBytes(uint64_t marks) {
+    return static_cast<int>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
+// Writes `value` (0 to 0x10FFFF, not a surrogate) as UTF-8; returns the
+// number of bytes (1 to 4).  Numeric references in UTF-8 mode and wide text
+// read in pieces are written with it.
+inline int writeUtf8(unsigned value, char* out) {
+    if (value < 0x80) {
+        out[0] = static_cast<char>(value);
+        return 1;
+    }
+    if (value < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (value >> 6));
+        out[1] = static_cast<char>(0x80 | (value & 0x3F));
+        return 2;
+    }
+    if (value < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (value >> 12));
+        out[1] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (value & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (value >> 18));
+    out[1] = static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (value & 0x3F));
+    return 4;
+}
+
 // Copies n bytes: pieces of up to 16 bytes (names, short values) with two
 // overlapping word copies in line instead of a call, reading and writing
 // only the n bytes themselves.

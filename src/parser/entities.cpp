@@ -96,31 +96,6 @@ inline uint64_t lowerAsciiWord(uint64_t x) {
 // scalar value, written as its UTF-8 sequence; in every other mode one byte.
 constexpr unsigned kLastUnicode = 0x10FFFF;
 
-// Writes `value` (0 to 0x10FFFF, not a surrogate) as UTF-8; returns the
-// number of bytes.
-inline int writeUtf8(unsigned value, char* out) {
-    if (value < 0x80) {
-        out[0] = static_cast<char>(value);
-        return 1;
-    }
-    if (value < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (value >> 6));
-        out[1] = static_cast<char>(0x80 | (value & 0x3F));
-        return 2;
-    }
-    if (value < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (value >> 12));
-        out[1] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (value & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (value >> 18));
-    out[1] = static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (value & 0x3F));
-    return 4;
-}
-
 // Reads the reference that starts with the "&" at `p`, with `remain` bytes
 // (at least 1) left in the source, of which the first `readable` may be read
 // (the source's length may reach past a zero byte that ends the string

@@ -7,6 +7,7 @@
 #include "model/node_data.h"
 #include "parser/parse_buffer.h"
 #include "parser/parser.h"
+#include "parser/text_position.h"
 #include "xmlParser.h"
 
 using namespace xml_internal;
@@ -19,28 +20,14 @@ void xml_internal::reportResults(XMLResults* results, XMLError code, int line, i
 }
 
 // Line and column (both from 1, in characters) of the byte offset `position`.
+// No caller's text holds a zero byte before the position (a parse stops at
+// the terminator, a zero byte inside length-delimited text is reported at
+// its own position).
 void xml_internal::lineAndColumn(const char* text, int position, int* line, int* column) {
-    const unsigned char* const table = XML_ByteTable;
-    const char* p = text;
-    const char* const end = text + position;
-    int l = 1, c = 1;
-    while (p < end) {
-        const unsigned char b = static_cast<unsigned char>(*p);
-        if (b == '\n') {
-            l++;
-            c = 1;
-            p++;
-        } else {
-            if (b == 0) break;
-            c++;
-            // A character cut by the position ends the walk: its bytes
-            // beyond it are not read (the text may end there).
-            const ptrdiff_t n = b < 0x80 ? 1 : table[b];
-            p += n <= end - p ? n : end - p;
-        }
-    }
-    *line = l;
-    *column = c;
+    TextPosition at;
+    at.advance(XML_ByteTable, text, text + position);
+    *line = static_cast<int>(at.line);
+    *column = static_cast<int>(at.column);
 }
 
 namespace {

@@ -55,6 +55,16 @@ struct ClearTagEnd {
 bool findClearTagEnd(const XML* x, const ClearTagRow* row, ClearTagEnd* found);
 // The same for the clear tag whose value starts at `s`.
 bool findClearTagEnd(const char* s, const ClearTagRow* row, ClearTagEnd* found);
+// The same within the bytes from `s` up to `end` alone, where a zero byte is
+// a byte like any other (the record reader's window of its input): false
+// when its end does not lie within them.
+bool findClearTagEnd(const char* s, const char* end, const ClearTagRow* row, ClearTagEnd* found);
+// Where the search for the end of the clear tag whose value starts at `s`,
+// having found none up to `end`, goes on once more bytes follow: a document
+// type from its start again (where it ends depends on what comes first in
+// it), any other clear tag from the last bytes that may begin its close
+// string.
+const char* clearTagSearchResume(const char* s, const char* end, const ClearTagRow* row);
 
 // 0 when the stored tag name stands as a whole name at `text`, else 1.
 char myTagCompare(const char* name, const char* text);

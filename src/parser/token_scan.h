@@ -89,7 +89,7 @@ inline const ClearTagRow* matchClearTag(const char* s) {
 // Whether a token that starts with the byte `c` is a text token whose first
 // character is this one byte (a single-byte character that no other kind of
 // token starts with).
-inline bool startsPlainText(unsigned char c) {
+constexpr bool startsPlainText(unsigned char c) {
     return kTextClasses.cls[c] == kTextPlain && c != '"' && c != '\'';
 }
 

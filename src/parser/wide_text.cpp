@@ -1,13 +1,17 @@
 // wide_text.cpp - reading files in UTF-16 and UTF-32 of either byte order into
-// the platform's wide characters.  Units are put together from their bytes
+// the platform's wide characters (the file entry points), or into UTF-8 in
+// pieces as they are read (the record reader).  Units are put together from their bytes
 // in the order the file's mark gives, never loaded as words, so the host's
 // byte order does not matter.
 #include "base/platform.h"
 
 #include "parser/wide_text.h"
 
+#include "base/characters.h"
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace xml_internal {
 
@@ -89,6 +93,67 @@ wchar_t* readMarkedWideText(const unsigned char* bytes, size_t length, WideMark 
     }
     *out = 0;
     return wide;
+}
+
+namespace {
+
+// Whether the host keeps the low byte of a word first.
+bool hostIsLittleEndian() {
+    const uint16_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+}  // namespace
+
+WideToUtf8::WideToUtf8(WideForm form) {
+    switch (form) {
+        case WideForm::utf16LittleEndian: size_ = 2, bigEndian_ = false; break;
+        case WideForm::utf16BigEndian: size_ = 2, bigEndian_ = true; break;
+        case WideForm::utf32LittleEndian: size_ = 4, bigEndian_ = false; break;
+        case WideForm::utf32BigEndian: size_ = 4, bigEndian_ = true; break;
+        case WideForm::host:
+        default: size_ = sizeof(wchar_t), bigEndian_ = !hostIsLittleEndian(); break;
+    }
+}
+
+long long WideToUtf8::convert(const unsigned char* in, size_t length, size_t* used, char* out,
+                              size_t room) {
+    constexpr size_t kLongestCharacter = 4;  // UTF-8 bytes of one character
+    const bool utf16 = size_ == 2;
+    size_t i = 0;
+    size_t written = 0;
+    while (length - i >= size_ && room - written >= kLongestCharacter) {
+        uint32_t c = unitAt(in + i, size_, bigEndian_);
+        bool bad = false;
+        if (utf16 && high_) {
+            bad = c < kFirstLowSurrogate || c > kLastLowSurrogate;
+            c = kFirstSupplementary + ((high_ - kFirstHighSurrogate) << kSurrogateBits) +
+                (c - kFirstLowSurrogate);
+        } else if (utf16 && isSurrogate(c)) {
+            if (c > kLastHighSurrogate) {
+                bad = true;
+            } else {
+                high_ = c;  // its partner is the next unit, maybe in the next piece
+                i += size_;
+                continue;
+            }
+        } else if (!utf16) {
+            bad = isSurrogate(c) || c > kLastCharacter;
+        }
+        // What was converted before a bad unit is handed out first; the
+        // next call meets the bad unit again and fails.
+        if (bad) {
+            if (written == 0) return -1;
+            break;
+        }
+        high_ = 0;
+        i += size_;
+        written += static_cast<size_t>(writeUtf8(c, out + written));
+    }
+    *used = i;
+    return static_cast<long long>(written);
 }
 
 }  // namespace xml_internal
