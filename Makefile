@@ -239,16 +239,19 @@ bench-reader: bench-peers
 # `make bench-callgrind`: instructions per byte of one parse + release and
 # of one compact write, ours and pugixml's, counted by callgrind on a corpus
 # of CALLGRIND_MB megabytes per document and two real documents replicated
-# to that size (bench/callgrind.sh), written in $(BENCH_DIR)/callgrind.
+# to that size, then of the reading of the corpus's records.xml record by
+# record by each engine of `make bench-reader` (bench/callgrind.sh), written
+# in $(BENCH_DIR)/callgrind.
 CALLGRIND_MB ?= 3
 
 .PHONY: bench-callgrind
 bench-callgrind:
-	@$(MAKE) --no-print-directory bench-peers BENCH_PEERS="libpugixml-dev valgrind"
+	@$(MAKE) --no-print-directory bench-peers \
+	  BENCH_PEERS="libpugixml-dev libxml2-dev libexpat1-dev valgrind"
 	$(BENCH_CONFIGURE)
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target xml_callgrind xml_corpus
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target xml_callgrind xml_corpus xml_reader_bench
 	bench/callgrind.sh $(BENCH_DIR)/bench/xml_callgrind $(BENCH_DIR)/bench/xml_corpus \
-	  $(BENCH_DIR)/callgrind $(CALLGRIND_MB)
+	  $(BENCH_DIR)/callgrind $(CALLGRIND_MB) $(BENCH_DIR)/bench/xml_reader_bench
 
 # `make format` rewrites the C++ sources in the project's style
 # (.clang-format); `make format-check` changes nothing and fails when a file

@@ -34,6 +34,18 @@
 
 using namespace bench;
 
+namespace bench {
+
+// One engine's reading of the whole file: the only function whose
+// instructions bench/callgrind.sh collects (--toggle-collect) when it counts
+// the engines under callgrind.
+[[gnu::noinline]] long long measuredRead(const ReaderEngine& engine, const char* path,
+                                         const char* record) {
+    return engine.run(path, record);
+}
+
+}  // namespace bench
+
 namespace {
 
 const double kBytesPerMB = 1e6;
@@ -106,7 +118,7 @@ Measured measure(const ReaderEngine& engine, const Options& o) {
     std::vector<double> cpu, wall;
     for (int i = 0; i < o.runs; i++) {
         const IsolatedRun run =
-            runIsolated([&]() { return engine.run(o.file.c_str(), o.record.c_str()); });
+            runIsolated([&]() { return measuredRead(engine, o.file.c_str(), o.record.c_str()); });
         if (!run.ended || run.result < 0) return m;
         if (m.records >= 0 && run.result != m.records) return m;
         m.records = run.result;
