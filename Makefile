@@ -49,11 +49,12 @@ asan:
 
 # `make tsan`: the suite under the thread sanitizer, in its own build
 # directory; the thread tests (Threads.*) are what it is for.  The cases of a
-# million levels or of hundreds of megabytes take minutes or run out of
-# memory there: they are left to `make test` and `make asan`.
+# million levels, of hundreds of megabytes or of gigabytes streamed through
+# the record reader take minutes or run out of memory there: they are left
+# to `make test` and `make asan`.
 TSAN_DIR  ?= build-tsan
 TSAN := -fsanitize=thread -fno-omit-frame-pointer
-TSAN_TESTS ?= -E 'Million|Hundred|LongRunOfComments|DeepChain|IntMax|LargeText|xmltool'
+TSAN_TESTS ?= -E 'Million|Hundred|LongRunOfComments|DeepChain|IntMax|LargeText|xmltool|record_reader_stream'
 
 tsan:
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DXMLPARSER_WERROR=$(WERROR) -DXMLPARSER_CHECKS=ON \
@@ -148,8 +149,8 @@ install: build
 install-test: build
 	tests/install/install_test.sh $(BUILD_DIR)
 
-# `make amalgamate`: the drop-in form, dist/xmlParser.h (C++11),
-# dist/xmlParser.hpp and dist/xmlParser.cpp (C++17), generated from the sources.  Names that two
+# `make amalgamate`: the drop-in form, dist/xmlParser.h and dist/xmlRecordReader.h
+# (C++11), dist/xmlParser.hpp and dist/xmlParser.cpp (C++17), generated from the sources.  Names that two
 # source files keep local would meet in its one translation unit: each is
 # reported and renamed within its own file's part (AMALGAMATE_ARGS=--strict
 # fails instead).

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The drop-in: the amalgamation writes exactly xmlParser.h, xmlParser.hpp and
-# xmlParser.cpp; the README's example, compiled as C++11 against the header
-# alone and linked with the source compiled as C++17 (warnings as errors),
-# runs and prints what the same example linked with the library prints; the
-# companion's example program, built against the drop-in as C++17, prints its
-# expected text.  Then, on a small tree of
+# The drop-in: the amalgamation writes exactly xmlParser.h, xmlParser.hpp,
+# xmlRecordReader.h and xmlParser.cpp; the README's example, compiled as
+# C++11 against the header alone and linked with the source compiled as C++17
+# (warnings as errors), runs and prints what the same example linked with the
+# library prints; the companion's example program, built against the drop-in
+# as C++17, and the record reader's, as C++11, print their expected text.
+# Then, on a small tree of
 # its own, the amalgamation must report two files that keep the same local
 # name and keep them apart (or, with --strict, refuse them), write each
 # internal header once, and end each file's macros.
@@ -22,7 +23,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 python3 "$src/scripts/amalgamate.py" --root "$src" --out "$work/dist"
 files=$(cd "$work/dist" && ls -A | tr '\n' ' ')
-[ "$files" = "xmlParser.cpp xmlParser.h xmlParser.hpp " ] || fail "the drop-in holds: $files"
+[ "$files" = "xmlParser.cpp xmlParser.h xmlParser.hpp xmlRecordReader.h " ] ||
+  fail "the drop-in holds: $files"
 
 mkdir "$work/user"
 cp "$example" "$work/user/main.cpp"
@@ -34,6 +36,13 @@ cp "$example" "$work/user/main.cpp"
 "$work/user/companion" >"$work/companion.txt" || fail "the companion example exited with $?"
 cmp -s "$work/companion.txt" "$src/examples/expected/companion.txt" ||
   fail "the companion example built from the drop-in prints other text than expected"
+"$cxx" -std=c++11 "${flags[@]}" -I"$work/dist" -c "$src/examples/record_reader.cpp" \
+  -o "$work/user/record_reader.o"
+"$cxx" "$work/user/record_reader.o" "$work/user/xmlParser.o" -o "$work/user/record_reader"
+"$work/user/record_reader" "$src/examples/export.xml" >"$work/record_reader.txt" ||
+  fail "the record reader example exited with $?"
+cmp -s "$work/record_reader.txt" "$src/examples/expected/record_reader.txt" ||
+  fail "the record reader example built from the drop-in prints other text than expected"
 "$work/user/example" >"$work/drop-in.txt" || fail "the example built from the drop-in exited with $?"
 "$reference" >"$work/library.txt" || true
 if ! cmp -s "$work/drop-in.txt" "$work/library.txt"; then

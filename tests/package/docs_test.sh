@@ -25,7 +25,8 @@ if ! doxygen_on "$work/docs"; then
   exit 1
 fi
 for page in index.html xmlParser_8h.html structXMLNode.html structToXMLStringTool.html \
-            structXMLParserBase64Tool.html xmlParser_8hpp.html namespacexmlparser.html; do
+            structXMLParserBase64Tool.html xmlParser_8hpp.html namespacexmlparser.html \
+            xmlRecordReader_8h.html classXMLRecordReader.html structXMLRecord.html; do
   [ -s "$work/docs/html/$page" ] || { echo "FAIL: no $page in the reference"; exit 1; }
 done
 

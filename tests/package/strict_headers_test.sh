@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The public headers in a user's translation unit under strict warnings, as
-# errors: xmlParser.h as C++11, 14, 17 and 20 and xmlParser.hpp as C++17 and
-# 20, each with g++ (and its -Wuseless-cast) and clang++.  Each program calls
-# the headers' inline code and instantiates the companion's templates, so
-# their bodies are checked too.  A compiler that is not installed is
-# reported; the test is then skipped (77) unless another check failed.
+# errors: xmlParser.h and xmlRecordReader.h as C++11, 14, 17 and 20 and
+# xmlParser.hpp as C++17 and 20, each with g++ (and its -Wuseless-cast) and
+# clang++.  Each program calls the headers' inline code and instantiates the
+# companion's templates, so their bodies are checked too.  A compiler that is
+# not installed is reported; the test is then skipped (77) unless another
+# check failed.
 #   strict_headers_test.sh SOURCE_DIR
 set -uo pipefail
 src=$(cd "${1:?usage: strict_headers_test.sh SOURCE_DIR}" && pwd)
@@ -27,6 +28,34 @@ int main() {
     char* text = doc.createXMLString();
     freeXMLString(text);
     return child.isEmpty() && value && escape.toXML("&") && base64.decodeSize("QQ==") == 1 ? 0 : 1;
+}
+END
+
+cat >"$work/reader.cpp" <<'END'
+#include "xmlRecordReader.h"
+
+#include <cstring>
+
+static long long readText(void* context, char* buffer, std::size_t capacity) {
+    const char** text = static_cast<const char**>(context);
+    std::size_t n = std::strlen(*text);
+    if (n > capacity) n = capacity;
+    std::memcpy(buffer, *text, n);
+    *text += n;
+    return static_cast<long long>(n);
+}
+
+int main() {
+    const char* text = "<list><item>1</item></list>";
+    XMLRecordReader reader;
+    reader.setBufferSize(4096);
+    reader.setGuessEncoding(false);
+    XMLRecord record;
+    long long lines = 0;
+    if (reader.openFunction(&readText, &text, "list/item") != errorNone) return 1;
+    while (reader.next(&record)) lines += record.line + record.column + record.offset;
+    reader.close();
+    return reader.status() == errorNone && lines > 0 && reader.statusLine() == 0 ? 0 : 1;
 }
 END
 
@@ -86,6 +115,7 @@ for compiler in g++ clang++; do
   [ "$compiler" = g++ ] && extra=(-Wuseless-cast)
   for standard in c++11 c++14 c++17 c++20; do
     check "$compiler" "$standard" plain.cpp "${extra[@]}"
+    check "$compiler" "$standard" reader.cpp "${extra[@]}"
   done
   for standard in c++17 c++20; do
     check "$compiler" "$standard" companion.cpp "${extra[@]}"
@@ -100,4 +130,4 @@ if [ -n "$skipped" ]; then
   echo "not installed:$skipped (Debian packages g++, clang): skipped"
   exit 77
 fi
-echo "strict headers: xmlParser.h (C++11 to 20) and xmlParser.hpp (C++17, 20) build clean with g++ and clang++"
+echo "strict headers: xmlParser.h, xmlRecordReader.h (C++11 to 20) and xmlParser.hpp (C++17, 20) build clean with g++ and clang++"

@@ -48,7 +48,7 @@ fi
 # Anything else must at least be a member of a public class: a new public
 # member is fine here (add it to public_symbols.txt), a new global is not.
 extra=$(comm -13 "$here/public_symbols.txt" "$work/exported" |
-  grep -vE '^(XMLNode|ToXMLStringTool|XMLParserBase64Tool)::' || true)
+  grep -vE '^(XMLNode|ToXMLStringTool|XMLParserBase64Tool|XMLRecordReader)::' || true)
 if [ -n "$extra" ]; then
   echo "FAIL: exported symbols outside the public interface:"
   echo "$extra" | sed 's/^/  /'
