@@ -190,7 +190,7 @@ clean:
 
 # `make bench`: installs the libraries compared with (Debian packages, only
 # those missing), builds the benchmark in Release, writes the corpus to
-# bench/corpus and runs the comparison.
+# bench/corpus and runs the comparison, then `make bench-reader`.
 BENCH_DIR   ?= build-bench
 BENCH_MB    ?= 20
 BENCH_RUNS  ?= 7
@@ -221,20 +221,44 @@ bench: bench-peers
 	mkdir -p bench/corpus
 	$(BENCH_DIR)/bench/xml_corpus bench/corpus $(BENCH_MB)
 	$(BENCH_DIR)/bench/xml_bench --runs $(BENCH_RUNS) bench/corpus
+	@$(MAKE) --no-print-directory bench-reader
+
+# `make bench-reader` (the last part of `make bench`): the record reader, our
+# parseFile, libxml2's xmlTextReader and expat over one document of about
+# READER_MB mebibytes (1024: 1 GiB; parseFile's tree of it takes about 7 GB)
+# made of copies of the corpus's records.xml, written to $(READER_DIR); each
+# engine is run READER_RUNS times, each run in a process of its own.  The
+# corpus is written first when it is missing.
+READER_MB   ?= 1024
+READER_RUNS ?= 5
+READER_DIR  ?= $(BENCH_DIR)/reader
+
+.PHONY: bench-reader
+bench-reader: bench-peers
+	$(BENCH_CONFIGURE)
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target xml_corpus xml_record_file xml_reader_bench
+	@test -f bench/corpus/records.xml || \
+	  { mkdir -p bench/corpus && $(BENCH_DIR)/bench/xml_corpus bench/corpus $(BENCH_MB); }
+	mkdir -p $(READER_DIR)
+	$(BENCH_DIR)/bench/xml_record_file bench/corpus/records.xml $(READER_DIR)/records.xml $(READER_MB)
+	$(BENCH_DIR)/bench/xml_reader_bench --runs $(READER_RUNS) $(READER_DIR)/records.xml record
 
 # `make bench-callgrind`: instructions per byte of one parse + release and
 # of one compact write, ours and pugixml's, counted by callgrind on a corpus
 # of CALLGRIND_MB megabytes per document and two real documents replicated
-# to that size (bench/callgrind.sh), written in $(BENCH_DIR)/callgrind.
+# to that size, then of the reading of the corpus's records.xml record by
+# record by each engine of `make bench-reader` (bench/callgrind.sh), written
+# in $(BENCH_DIR)/callgrind.
 CALLGRIND_MB ?= 3
 
 .PHONY: bench-callgrind
 bench-callgrind:
-	@$(MAKE) --no-print-directory bench-peers BENCH_PEERS="libpugixml-dev valgrind"
+	@$(MAKE) --no-print-directory bench-peers \
+	  BENCH_PEERS="libpugixml-dev libxml2-dev libexpat1-dev valgrind"
 	$(BENCH_CONFIGURE)
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target xml_callgrind xml_corpus
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target xml_callgrind xml_corpus xml_reader_bench
 	bench/callgrind.sh $(BENCH_DIR)/bench/xml_callgrind $(BENCH_DIR)/bench/xml_corpus \
-	  $(BENCH_DIR)/callgrind $(CALLGRIND_MB)
+	  $(BENCH_DIR)/callgrind $(CALLGRIND_MB) $(BENCH_DIR)/bench/xml_reader_bench
 
 # `make stress-peak`: the peak memory of a parse of the hostile shapes (a
 # million nested elements closed or never closed, a million <a k='v'> never

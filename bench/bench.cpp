@@ -1,7 +1,7 @@
 // bench.cpp - compares this library with other XML libraries on the corpus
 // that xml_corpus writes.  Times are CPU times of the benchmark's thread (see
-// `now`), the median of the runs; MB is 10^6 bytes.  For each document and
-// library it measures:
+// bench::threadSeconds), the median of the runs; MB is 10^6 bytes.  For each
+// document and library it measures:
 //
 //   parse+release  the document's size over the time of one parse from
 //   MB/s           memory into a tree followed by the release of that tree,
@@ -48,13 +48,15 @@
 #include "alloc_replay.h"
 #include "build_plan.h"
 #include "engines.h"
+#include "measure.h"
+#include "report.h"
+#include "selection.h"
 #include "xmlParser.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <sys/resource.h>
 #include <string>
 #include <vector>
@@ -89,15 +91,6 @@ struct Result {
     double allocSeconds = -1;
 };
 
-// CPU time of this thread (user and system, page faults included): on a
-// machine shared with other work it moves much less than wall-clock time,
-// since time spent waiting for a core is not counted.
-double now() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Page faults of the process so far (minor and major): a fault is paid for
 // each page of memory a library touches first, so this tells how much of a
 // run's time went to memory fresh from the system.
@@ -105,13 +98,6 @@ double pageFaults() {
     rusage u;
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_minflt + u.ru_majflt);
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 bool readFile(const std::string& path, std::string& out) {
@@ -122,12 +108,6 @@ bool readFile(const std::string& path, std::string& out) {
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
     std::fclose(f);
     return true;
-}
-
-bool selected(const std::string& list, const char* name) {
-    if (list.empty()) return true;
-    std::string padded = "," + list + ",";
-    return padded.find("," + std::string(name) + ",") != std::string::npos;
 }
 
 Result measure(const Engine& e, const std::string& text, const Options& o) {
@@ -141,12 +121,12 @@ Result measure(const Engine& e, const std::string& text, const Options& o) {
         std::vector<double> parses, releases, totals, faults;
         for (int i = 0; i < o.runs; i++) {
             const double f0 = pageFaults();
-            double t0 = now();
+            double t0 = threadSeconds();
             void* tree = e.parse(data, size);
-            double t1 = now();
+            double t1 = threadSeconds();
             if (!tree) return r;
             e.release(tree);
-            double t2 = now();
+            double t2 = threadSeconds();
             parses.push_back(t1 - t0);
             releases.push_back(t2 - t1);
             totals.push_back(t2 - t0);
@@ -194,9 +174,9 @@ Result measure(const Engine& e, const std::string& text, const Options& o) {
         for (int i = 0; o.write && e.write && i < o.runs; i++) {
             size_t length = 0;
             const double f0 = pageFaults();
-            double t0 = now();
+            double t0 = threadSeconds();
             void* out = e.write(tree, &length);
-            double t1 = now();
+            double t1 = threadSeconds();
             if (!out) break;
             writeFaults.push_back(pageFaults() - f0);
             e.releaseOutput(out);
@@ -204,10 +184,10 @@ Result measure(const Engine& e, const std::string& text, const Options& o) {
         }
         for (int i = 0; copying && i < o.runs; i++) {
             const double f0 = pageFaults();
-            double t0 = now();
+            double t0 = threadSeconds();
             void* c = e.copy(tree);
             e.release(c);
-            copies.push_back(now() - t0);
+            copies.push_back(threadSeconds() - t0);
             faults.push_back(pageFaults() - f0);
         }
         if (copying) r.copyFaults = median(faults);
@@ -223,10 +203,10 @@ Result measure(const Engine& e, const std::string& text, const Options& o) {
 double measureBuild(const Engine& e, const BuildPlan& plan, int runs) {
     std::vector<double> times;
     for (int i = 0; i < runs; i++) {
-        double t0 = now();
+        double t0 = threadSeconds();
         void* tree = e.build(plan);
         e.release(tree);
-        times.push_back(now() - t0);
+        times.push_back(threadSeconds() - t0);
     }
     return median(times);
 }
@@ -249,15 +229,15 @@ StreamedWrite measureStreamedWrite(const std::string& text, int runs) {
     }
     std::vector<double> strings, streams;
     for (int i = 0; i < runs; i++) {
-        const double t0 = now();
+        const double t0 = threadSeconds();
         char* s = tree.createXMLString(0);
-        const double t1 = now();
+        const double t1 = threadSeconds();
         if (!s) break;
         freeXMLString(s);
         strings.push_back(t1 - t0);
-        const double t2 = now();
+        const double t2 = threadSeconds();
         const XMLError e = xmlparser::write(tree, null, false);
-        const double t3 = now();
+        const double t3 = threadSeconds();
         if (e != errorNone) break;
         streams.push_back(t3 - t2);
     }
@@ -266,22 +246,6 @@ StreamedWrite measureStreamedWrite(const std::string& text, int runs) {
     w.streamSeconds = median(streams);
     return w;
 }
-
-std::string cell(double value, const char* format) {
-    if (value < 0) return "-";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, value);
-    return buf;
-}
-
-// One target: ours over a reference, against what is asked.
-struct Target {
-    std::string what, where, ours, other, note;
-    double ratio;
-    double goal;
-    bool atMost;  // the ratio must not exceed the goal (memory)
-    bool met() const { return atMost ? ratio <= goal : ratio >= goal; }
-};
 
 }  // namespace
 
@@ -479,20 +443,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!targets.empty()) {
-        std::printf("\n### Targets\n\n");
-        std::printf(
-            "| target | document | ours | other | ours / other | asked | verdict | "
-            "note |\n");
-        std::printf("|---|---|---:|---:|---:|---:|---|---|\n");
-        int met = 0;
-        for (const Target& t : targets) {
-            met += t.met();
-            std::printf("| %s | %s | %s | %s | %.2fx | %s %.2fx | %s | %s |\n", t.what.c_str(),
-                        t.where.c_str(), t.ours.c_str(), t.other.c_str(), t.ratio,
-                        t.atMost ? "<=" : ">=", t.goal, t.met() ? "met" : "MISSED", t.note.c_str());
-        }
-        std::printf("\n%d of %zu targets met.\n", met, targets.size());
-    }
+    printTargets(targets);
     return failures ? 1 : 0;
 }

@@ -15,13 +15,22 @@
 # five or six attributes, some names accented) and evdev.xml of xkb-data
 # (elements nested five deep with short texts).  A package missing is installed with apt-get.
 #
+# Given xml_reader_bench, it also counts the reading of records.xml record by
+# record (bench/reader_bench.cpp), one engine at a time: our record reader,
+# our parseFile of the whole file and the release of its tree, libxml2's
+# xmlTextReader expanding each record, and expat counting tags.  Only the
+# engine's reading is collected (bench::measuredRead, in the child process
+# that runs it; the parent's and the other children's files count nothing).
+#
 # Usage: bench/callgrind.sh <xml_callgrind binary> <xml_corpus binary>
 #                           <work directory> [megabytes per document]
+#                           [xml_reader_bench binary]
 set -euo pipefail
 driver=${1:?xml_callgrind binary}
 corpus_gen=${2:?xml_corpus binary}
 dir=${3:?work directory}
 mb=${4:-3}
+reader_bench=${5:-}
 
 real_docs=(
   "iso-codes /usr/share/xml/iso-codes/iso_639-3.xml"
@@ -84,6 +93,17 @@ count() {  # <library> <parse|write> <document>  -> instructions, or "-"
   awk '/^summary:/ { print $2 }' "$file"
 }
 
+count_reading() {  # <engine> <document>  -> instructions, or "-"
+  rm -f "$dir"/reading.out.*
+  valgrind --tool=callgrind --callgrind-out-file="$dir/reading.out.%p" \
+    --toggle-collect='bench::measuredRead*' \
+    "$reader_bench" --runs 1 --engine "$1" "$2" record >/dev/null 2>"$dir/callgrind.log" ||
+    { cat "$dir/callgrind.log" >&2; exit 1; }
+  # No instruction at all: the engine was not built in.
+  awk '/^summary:/ { total += $2 } END { if (total > 0) print total; else print "-" }' \
+    "$dir"/reading.out.*
+}
+
 mkdir -p "$dir"
 command -v python3 >/dev/null 2>&1 || install_missing python3
 install_missing $(for d in "${real_docs[@]}"; do echo "${d%% *}"; done)
@@ -111,4 +131,19 @@ for op in parse write; do
       if (p == "-") printf "| %s | %d | %.2f | - | - |\n", d, s, o / s
       else printf "| %s | %d | %.2f | %.2f | %.2fx |\n", d, s, o / s, p / s, o / p }'
   done
+done
+
+[ -n "$reader_bench" ] || exit 0
+records=$dir/records.xml
+size=$(stat -c %s "$records")
+reader=$(count_reading reader "$records")
+printf '\nreading %s record by record, instructions per input byte:\n\n' "$(basename "$records")"
+printf '| engine | bytes | Ir/byte | this / reader |\n'
+printf '|---|---:|---:|---:|\n'
+for engine in reader parseFile libxml2 expat; do
+  [ "$engine" = reader ] && n=$reader || n=$(count_reading "$engine" "$records")
+  awk -v e="$engine" -v s="$size" -v n="$n" -v r="$reader" 'BEGIN {
+    if (n == "-") printf "| %s | %d | - | - |\n", e, s
+    else if (r == "-") printf "| %s | %d | %.2f | - |\n", e, s, n / s
+    else printf "| %s | %d | %.2f | %.2fx |\n", e, s, n / s, n / r }'
 done
