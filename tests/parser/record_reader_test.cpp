@@ -22,22 +22,6 @@
 #include "wide_forms.h"
 #include "xmlRecordReader.h"
 
-// LeakSanitizer's count of leaks, turned off in a scope (where the sanitizer
-// runs).
-#if defined(__SANITIZE_ADDRESS__)
-#define XMLPARSER_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define XMLPARSER_LSAN 1
-#endif
-#endif
-#ifdef XMLPARSER_LSAN
-#include <sanitizer/lsan_interface.h>
-#define LEAKS_OF_THE_PARSER_UNCHECKED __lsan::ScopedDisabler leaksUnchecked
-#else
-#define LEAKS_OF_THE_PARSER_UNCHECKED static_cast<void>(0)
-#endif
-
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -845,12 +829,7 @@ TEST_F(RecordReaderTest, ARecordLargerThanTheBufferGrowsIt) {
 }
 
 TEST_F(RecordReaderTest, RunningOutOfMemoryIsACode) {
-    // Every allocation of a reading fails in turn.  The parser leaks its
-    // text block when a record's element cannot join the top node
-    // (ElementBuilder::closeElement, when the children's stack cannot grow):
-    // a reading whose fault hit a record's parse is not checked for leaks,
-    // and LeakSanitizer does not count what such a parse leaves.
-    LEAKS_OF_THE_PARSER_UNCHECKED;
+    // Every allocation of a reading fails in turn; nothing leaks.
     const std::string text = "<r><a x='1'>1<b/></a>" + std::string(100, ' ') + "<a>2</a></r>";
     const Reading whole = readAll(text, "a");
     bool completed = false;
@@ -881,9 +860,7 @@ TEST_F(RecordReaderTest, RunningOutOfMemoryIsACode) {
         bool parseFailed = false;
         for (const Got& g : r.records) parseFailed = parseFailed || g.error == errorNoXMLData;
         EXPECT_TRUE(parseFailed || r.opened == errorNoXMLData || r.status == errorNoXMLData) << r;
-        if (!parseFailed) {
-            EXPECT_EQ(live, 0) << r;
-        }
+        EXPECT_EQ(live, 0) << r;
     }
     EXPECT_TRUE(completed);
 }
