@@ -185,12 +185,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (results.errorCode != errorNone) return 0;
     std::vector<const NodeData*> expected;
     selected(tree, selection, &expected);
-    // (The status may tell of markup cut by the end that the parser lets
-    // pass, such as a processing instruction.)
-    FUZZ_CHECK_MSG(expected.size() == once.records.size(),
-                   "%zu elements selected in the tree, %zu records, status %d", expected.size(),
-                   once.records.size(), once.status);
-    for (size_t i = 0; i < expected.size(); i++) {
+    // Markup cut by the end of the input stops the reading where it began,
+    // also where the parser lets it pass (a processing instruction, a quoted
+    // value that the end abandons): the records before it are the first
+    // elements.
+    const bool cut = once.status == errorUnexpectedToken || once.status == errorMissingEndTagName ||
+                     once.status == errorUnmatchedClearTagEnd;
+    FUZZ_CHECK_MSG(
+        cut ? once.records.size() <= expected.size() : once.records.size() == expected.size(),
+        "%zu elements selected in the tree, %zu records, status %d", expected.size(),
+        once.records.size(), once.status);
+    for (size_t i = 0; i < once.records.size(); i++) {
         const XMLNode& got = once.records[i].node;
         // The element as a tree of its own, compared with the record.
         FUZZ_CHECK_MSG(once.records[i].error == errorNone, "record %zu: code %d", i,

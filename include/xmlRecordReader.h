@@ -16,7 +16,9 @@
  * may say so, and "/book" names a root element book), matched as the
  * library matches names (ignoring ASCII case).  Every top-level element is a
  * root.  Declarations and processing instructions (`<?...?>`) are never
- * records and never count in a path.  An element inside a selected one is
+ * records and never count in a path (the parser keeps open one that its
+ * `?>` does not close, such as `<?xml ...?>` at the top: end tags close it
+ * as they close elements).  An element inside a selected one is
  * part of its record, not a record of its own.  A selection that names
  * nothing (null, empty, an empty step, a step holding white space, "<", ">"
  * or "=") is refused with errorNoElements.
@@ -64,8 +66,9 @@
  *   instruction (one with an unclosed quoted value among them)
  *   errorUnexpectedToken.  A record that the end of the input cuts is handed
  *   out first, with what its parse gives;
- * - at the end of the input with elements still open outside the records:
- *   warningUnmatchedEndTag, at the end of the text (the parser's warning);
+ * - at the end of the input with an element (not a declaration) innermost
+ *   of those still open outside the records: warningUnmatchedEndTag, at the
+ *   end of the text (the parser's warning);
  * - when the input cannot be read (the function returns a negative number,
  *   or the stream reports an error): errorNoXMLData, at the end of the text
  *   read, after the records read whole before it;

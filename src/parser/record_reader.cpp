@@ -360,7 +360,7 @@ bool XMLRecordReader::State::next(XMLRecord* record) {
                     if (step.at) countTo(step.at);
                     line = step.at ? counted.line : constructLine;
                     column = step.at ? counted.column : constructColumn;
-                } else if (scanner.openOutsideRecord() > 0) {
+                } else if (scanner.elementOpenOutsideRecord()) {
                     // Elements still open at the end: the parser reports them
                     // so, at the end of the text.
                     code = warningUnmatchedEndTag;

@@ -101,26 +101,31 @@ void RecordScanner::reset() {
     std::memset(openNames_, 0, sizeof openNames_);
 }
 
-// Whether an element named so, its start tag about to be read at the depth
-// of the open elements, is a record.  Never one inside a record.
+// Whether an element named so, its start tag about to be read within the
+// open elements, is a record.  Never one inside a record.  A path counts the
+// open elements, not the declarations among them.
 bool RecordScanner::selects(const char* name, size_t length) const {
     if (inRecord()) return false;
     if (selection_.anywhere()) return selection_.matches(0, name, length);
-    const size_t depth = open_.count;
-    if (depth + 1 != selection_.steps()) return false;
-    if (depth > 0 && !open_.items[depth - 1].onPath) return false;
+    const Open* parent = open_.count ? &open_.items[open_.count - 1] : nullptr;
+    const size_t depth = parent ? parent->pathDepth : 0;
+    if (depth + 1 != selection_.steps() || (parent && !parent->onPath)) return false;
     return selection_.matches(depth, name, length);
 }
 
-bool RecordScanner::push(const char* name, size_t length) {
-    const size_t depth = open_.count;
+bool RecordScanner::push(const char* name, size_t length, bool declaration) {
+    const Open* parent = open_.count ? &open_.items[open_.count - 1] : nullptr;
+    const size_t depth = parent ? parent->pathDepth : 0;
+    const bool parentOnPath = !parent || parent->onPath;
     if (length > SIZE_MAX - names_.count || !names_.reserve(names_.count + length)) return false;
     uint32_t hash = kHashStart;
     for (size_t i = 0; i < length; i++) hash = hashStep(hash, name[i]);
-    const bool onPath = !selection_.anywhere() && depth < selection_.steps() &&
-                        (depth == 0 || open_.items[depth - 1].onPath) &&
-                        selection_.matches(depth, name, length);
-    if (!open_.push(Open{names_.count, length, hash, onPath})) return false;
+    // A declaration leaves the path as it is.
+    const bool onPath = declaration ? parentOnPath
+                                    : !selection_.anywhere() && depth < selection_.steps() &&
+                                          parentOnPath && selection_.matches(depth, name, length);
+    const size_t pathDepth = declaration ? depth : depth + 1;
+    if (!open_.push(Open{names_.count, length, pathDepth, hash, onPath, declaration})) return false;
     copyBytes(names_.items + names_.count, name, length);
     names_.count += length;
     openNames_[bucket(hash)]++;
@@ -469,7 +474,7 @@ RecordScanner::Step RecordScanner::openElement(const char* lt, const char* name,
     const bool selected = selects(name, length);
     if (e.kind == TagEnd::emptyClosed)
         return selected ? Step{Event::recordWhole, lt, e.next, errorNone} : readOn(e.next);
-    if (!push(name, length)) return Step{Event::outOfMemory, lt, lt, errorNoXMLData};
+    if (!push(name, length, false)) return Step{Event::outOfMemory, lt, lt, errorNoXMLData};
     if (!selected) return readOn(e.next);
     recordLevel_ = open_.count - 1;
     return Step{Event::recordBegins, lt, e.next, errorNone};
@@ -511,14 +516,59 @@ RecordScanner::Step RecordScanner::closeElements(const char* lt, const char* nam
     return Step{Event::recordEnds, nullptr, own ? after : lt, errorNone};
 }
 
-// A declaration or processing instruction ("<?name ...?>") at `lt`: read as
-// the parser reads a start tag, to its ">", but never an element of a path
-// and never a record (the parser keeps one at the top level open around the
-// rest of the document).
+// A declaration or processing instruction ("<?name ...?>") at `lt`: never a
+// record, never a step of a path, but the parser keeps it open, as an
+// element, unless "/>" closes it or, nested in an element, its "?>" does
+// where the "?" ends a name ("<?pi?>", "<?pi a='1'?>", "<?pi a?>"; not "<?pi
+// a=1?>", where it ends a value; a declaration directly at the top stays
+// open around the rest of the document).  Its tokens are read one by one,
+// with the parser's states of a start tag, to tell.  One without a name, or
+// broken off by a "<", opens nothing (the parser fails on it).
 RecordScanner::Step RecordScanner::readDeclaration(const char* lt) {
-    const TagEnd e = readTagEnd(lt + 2);
-    if (e.kind == TagEnd::cut) return cutOff(lt, lt, errorUnexpectedToken);
-    return readOn(e.next);
+    enum class State { expectingName, afterName, afterEquals };
+    const TagToken name = readTagToken(lt + 2);
+    if (name.kind == TagToken::cut) return cutOff(lt, lt, errorUnexpectedToken);
+    const bool named = name.kind == TagToken::text;
+    size_t length = named ? static_cast<size_t>(name.end - name.start) : 0;
+    State state = State::expectingName;
+    bool questionMark = false;  // the name read last ends with "?"
+    if (named && name.end[-1] == '?' && *name.next == '>') {
+        // "<?pi?>": the "?" is read as a name of its own after the name.
+        if (length > 1) length--;
+        state = State::afterName;
+        questionMark = true;
+    }
+    const char* p = named ? name.next : name.start;
+    for (;;) {
+        const TagToken t = readTagToken(p);
+        switch (t.kind) {
+            case TagToken::cut: return cutOff(lt, lt, errorUnexpectedToken);
+            case TagToken::markup: return readOn(t.start);
+            case TagToken::emptyClose: return readOn(t.next);
+            case TagToken::close: {
+                const bool closed = state == State::afterName && questionMark && open_.count > 0;
+                if (!named || closed) return readOn(t.next);
+                if (!push(name.start, length, true))
+                    return Step{Event::outOfMemory, lt, lt, errorNoXMLData};
+                return readOn(t.next);
+            }
+            case TagToken::text:
+                if (state == State::afterEquals) {
+                    state = State::expectingName;  // a value
+                } else {
+                    state = State::afterName;
+                    questionMark = t.end[-1] == '?';
+                }
+                break;
+            case TagToken::equals:
+                state = state == State::afterName ? State::afterEquals : State::expectingName;
+                break;
+            default:  // a quoted value, or a zero byte
+                state = State::expectingName;
+                break;
+        }
+        p = t.next;
+    }
 }
 
 }  // namespace xml_internal

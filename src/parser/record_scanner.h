@@ -98,19 +98,27 @@ public:
 
     // Whether a record is open: its start tag read, its end not yet.
     bool inRecord() const { return recordLevel_ != kNoRecord; }
-    // How many elements outside the record are open.
-    size_t openOutsideRecord() const { return inRecord() ? recordLevel_ : open_.count; }
+    // Whether the innermost element open outside the record is one that the
+    // parser warns of when the text ends there (any but a declaration).
+    bool elementOpenOutsideRecord() const {
+        const size_t n = inRecord() ? recordLevel_ : open_.count;
+        return n > 0 && !open_.items[n - 1].declaration;
+    }
 
 private:
     static constexpr size_t kNoRecord = SIZE_MAX;
 
-    // An open element: its name (in names_) and whether it and its
-    // ancestors are the first steps of a path selection.
+    // An open element: its name (in names_); how many elements (not
+    // declarations) are open down to it and whether they are the first
+    // steps of a path selection; whether it is a declaration the parser
+    // keeps open (end tags close it as they close elements).
     struct Open {
         size_t name;
         size_t length;
+        size_t pathDepth;
         uint32_t hash;
         bool onPath;
+        bool declaration;
     };
 
     // One token of a tag, read by the tokenizer's rules (readToken in
@@ -151,7 +159,7 @@ private:
     }
 
     bool selects(const char* name, size_t length) const;
-    bool push(const char* name, size_t length);
+    bool push(const char* name, size_t length, bool declaration);
     void popTo(size_t level);
     size_t findOpen(const char* name, size_t length) const;
     bool closes(const Open& open, const char* name, size_t length) const;

@@ -572,6 +572,56 @@ TEST_F(RecordReaderTest, EndTagsCloseAsTheParserClosesThem) {
     }
 }
 
+TEST_F(RecordReaderTest, DeclarationsStayOpenWhereTheParserKeepsThemOpen) {
+    struct Case {
+        const char* name;
+        const char* selection;
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> spans;
+        XMLError status;
+    };
+    const Case cases[] = {
+        // A nested declaration that its "?>" does not close is open: the end
+        // tag that names it closes it, not the record.
+        {"left open, closed by its name",
+         "a",
+         "<r><a>1<?a></a>2</a><a>3</a></r>",
+         {{"<a>1", "2</a>"}, {"<a>3", "</a>"}},
+         errorNone},
+        {"\"?\" ending a value",
+         "a",
+         "<r><a>1<?a x=1?></a>2</a></r>",
+         {{"<a>1", "2</a>"}},
+         errorNone},
+        // Closed: "?" after the name, after a quoted value, alone; "/>".
+        {"closed",
+         "a",
+         "<r><a><?a?></a><a><?a x='1'?></a><a><? ?></a><a><?a/></a></r>",
+         {{"<a><?a?>", "</a>"}, {"<a><?a x", "</a>"}, {"<a><? ?>", "</a>"}, {"<a><?a/>", "</a>"}},
+         errorNone},
+        // A declaration at the top stays open around the document, and is
+        // no step of a path.
+        {"at the top",
+         "r/a",
+         "<?xml version='1.0'?><r><?pi x=1?><a/></r></xml><r><a/></r>",
+         {{"<a/>", "<a/>"}, {"<a/>", "<a/>"}},
+         errorNone},
+        // Open at the end: the parser warns of no declaration.
+        {"open at the end", "a", "<r><a/><?pi>", {{"<a/>", "<a/>"}}, errorNone},
+        {"element open at the end",
+         "a",
+         "<?xml?><r><a/>",
+         {{"<a/>", "<a/>"}},
+         warningUnmatchedEndTag},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reading r = readAll(c.text, c.selection);
+        EXPECT_EQ(r.records, expectedRecords(c.text, c.spans));
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
 TEST_F(RecordReaderTest, ARecordWithAZeroByteFailsWhereTheZeroStands) {
     const std::string text = std::string("<r><a>1</a>\n<a>x\0y</a>\0<a>3</a></r>", 34);
     const Reading r = readAll(text, "a");
