@@ -159,6 +159,17 @@ inline int countTrailingZeros64(uint64_t x) {
 #endif
 }
 
+// The number of set bits in `x`.
+inline int countSetBits(uint32_t x) {
+#if XMLPARSER_GNU_BUILTINS
+    return __builtin_popcount(x);
+#else
+    int n = 0;
+    for (; x; x &= x - 1) n++;
+    return n;
+#endif
+}
+
 // The number of zero bits above the highest set bit of `x`; x is not zero.
 inline int countLeadingZeros64(uint64_t x) {
 #if XMLPARSER_GNU_BUILTINS

@@ -34,11 +34,29 @@ constexpr ByteClassTable makeTagRun() {
 }
 constexpr ByteClassTable kTagRun = makeTagRun();
 
+// The bytes that readTagEnd passes without a look: those of kTagRun, and the
+// white space and "=" between tokens.  Which of the two a run ends with tells
+// whether a token starts after it.
+constexpr ByteClassTable makeTagPass() {
+    ByteClassTable t = makeTagRun();
+    for (int c = 0; c < 256; c++)
+        if (kTextClasses.cls[c] == kTextSpace || c == '=') t.cls[c] = 1;
+    return t;
+}
+constexpr ByteClassTable kTagPass = makeTagPass();
+
 // The hash of a name as the library compares names (ASCII letters folded),
 // one byte at a time, so that the hash of every beginning of an end tag's
 // name comes on the way; its bucket in the name filter mixes its bits.
 inline uint32_t hashStep(uint32_t h, char c) { return (h * 33) ^ asciiLower.map[byteAt(&c)]; }
 constexpr uint32_t kHashStart = 5381;
+
+// Where the run of bytes that a text token holds without a look (kTextPlain)
+// ends, from `p` on: at the latest at the window's sentinel.
+inline const char* plainRunEnd(const char* p) {
+    while (kTextClasses.cls[byteAt(p)] == kTextPlain) p++;
+    return p;
+}
 
 }  // namespace
 
@@ -99,12 +117,13 @@ void RecordScanner::reset() {
     recordLevel_ = kNoRecord;
     clearTag_ = nullptr;
     std::memset(openNames_, 0, sizeof openNames_);
+    counted_ = 0;
 }
 
 // Whether an element named so, its start tag about to be read within the
 // open elements, is a record.  Never one inside a record.  A path counts the
 // open elements, not the declarations among them.
-bool RecordScanner::selects(const char* name, size_t length) const {
+XMLPARSER_ALWAYS_INLINE bool RecordScanner::selects(const char* name, size_t length) const {
     if (inRecord()) return false;
     if (selection_.anywhere()) return selection_.matches(0, name, length);
     const Open* parent = open_.count ? &open_.items[open_.count - 1] : nullptr;
@@ -113,33 +132,46 @@ bool RecordScanner::selects(const char* name, size_t length) const {
     return selection_.matches(depth, name, length);
 }
 
-bool RecordScanner::push(const char* name, size_t length, bool declaration) {
+XMLPARSER_ALWAYS_INLINE bool RecordScanner::push(const char* name, size_t length,
+                                                 bool declaration) {
     const Open* parent = open_.count ? &open_.items[open_.count - 1] : nullptr;
     const size_t depth = parent ? parent->pathDepth : 0;
     const bool parentOnPath = !parent || parent->onPath;
     if (length > SIZE_MAX - names_.count || !names_.reserve(names_.count + length)) return false;
-    uint32_t hash = kHashStart;
-    for (size_t i = 0; i < length; i++) hash = hashStep(hash, name[i]);
     // A declaration leaves the path as it is.
     const bool onPath = declaration ? parentOnPath
                                     : !selection_.anywhere() && depth < selection_.steps() &&
                                           parentOnPath && selection_.matches(depth, name, length);
     const size_t pathDepth = declaration ? depth : depth + 1;
-    if (!open_.push(Open{names_.count, length, pathDepth, hash, onPath, declaration})) return false;
+    if (!open_.push(Open{names_.count, length, pathDepth, 0, onPath, declaration})) return false;
     copyBytes(names_.items + names_.count, name, length);
     names_.count += length;
-    openNames_[bucket(hash)]++;
     return true;
 }
 
 // Closes the open elements from `level` up.
-void RecordScanner::popTo(size_t level) {
+XMLPARSER_ALWAYS_INLINE void RecordScanner::popTo(size_t level) {
     XMLPARSER_ASSERT(level <= open_.count);
     while (open_.count > level) {
         const Open& o = open_.items[--open_.count];
-        XMLPARSER_ASSERT(openNames_[bucket(o.hash)] > 0);
-        openNames_[bucket(o.hash)]--;
+        if (open_.count < counted_) {
+            XMLPARSER_ASSERT(openNames_[bucket(o.hash)] > 0);
+            openNames_[bucket(o.hash)]--;
+        }
         names_.count = o.name;
+    }
+    if (counted_ > level) counted_ = level;
+}
+
+// Hashes the names of the open elements that the name filter does not count
+// yet, and counts them.
+void RecordScanner::countOpenNames() {
+    for (; counted_ < open_.count; counted_++) {
+        Open& o = open_.items[counted_];
+        uint32_t hash = kHashStart;
+        for (size_t i = 0; i < o.length; i++) hash = hashStep(hash, names_.items[o.name + i]);
+        o.hash = hash;
+        openNames_[bucket(hash)]++;
     }
 }
 
@@ -151,6 +183,15 @@ void RecordScanner::popTo(size_t level) {
 bool RecordScanner::closes(const Open& o, const char* name, size_t length) const {
     return o.length <= length && (o.length == length || name[o.length] == '/') &&
            equalIgnoringAsciiCase(names_.items + o.name, name, o.length);
+}
+
+// Whether the end tag closes the innermost open element (which must exist).
+// Nearly always its name is the element's, byte for byte: that is told
+// first, with one comparison of words.
+XMLPARSER_ALWAYS_INLINE bool RecordScanner::closesTop(const char* name, size_t length) const {
+    const Open& top = open_.items[open_.count - 1];
+    if (top.length == length && sameBytes(names_.items + top.name, name, length)) return true;
+    return closes(top, name, length);
 }
 
 // Whether some open element may be the one an end tag closes: the name
@@ -167,10 +208,11 @@ bool RecordScanner::mayBeOpen(const char* name, size_t length) const {
 
 // The innermost open element that the end tag closes, or kNoRecord when
 // none does.
-size_t RecordScanner::findOpen(const char* name, size_t length) const {
+XMLPARSER_ALWAYS_INLINE size_t RecordScanner::findOpen(const char* name, size_t length) {
     size_t i = open_.count;
     if (i == 0) return kNoRecord;
-    if (closes(open_.items[i - 1], name, length)) return i - 1;  // the usual end tag
+    if (closesTop(name, length)) return i - 1;  // the usual end tag
+    countOpenNames();
     if (!mayBeOpen(name, length)) return kNoRecord;
     while (i-- > 0)
         if (closes(open_.items[i], name, length)) return i;
@@ -216,14 +258,45 @@ const char* RecordScanner::walkTo(const char* p, const char* q) const {
     return p;
 }
 
+// A "<" among the few words of bytes from `p` (where a character starts)
+// that only bytes below 0x80 precede: it starts a character.  Null when none
+// does, for the general search.  The text between two tags is mostly short,
+// and this spares it the call of a search.
+inline const char* RecordScanner::nearMarkup(const char* p) const {
+    constexpr uint64_t kAngles = 0x0101010101010101ULL * static_cast<unsigned char>('<');
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    for (int i = 0; i < kMarkupWordsInLine && p < end_; i++, p += 8) {
+        // Readable up to the window's sentinel and its slack.
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t angles = zeroBytes(w ^ kAngles);
+        const uint64_t high = w & kHigh;
+        if (angles) {
+            const int at = firstFlaggedByte(angles);
+            if ((high && firstFlaggedByte(high) < at) || p + at >= end_) return nullptr;
+            return p + at;
+        }
+        if (high) return nullptr;
+    }
+    return nullptr;
+}
+
 // The next "<" that starts a character, from `*from` (where one starts) on,
 // or null when none does within the window; `*from` is then where the
 // search ended, at a character's start.  Markup right after markup needs no
 // search.
-const char* RecordScanner::nextMarkup(const char** from) const {
+XMLPARSER_ALWAYS_INLINE const char* RecordScanner::nextMarkup(const char** from) const {
+    const char* const p = *from;
+    if (*p == '<') return p;  // never the sentinel
+    if (const char* const lt = nearMarkup(p)) return lt;
+    return searchMarkup(from);
+}
+
+// nextMarkup by a search of the window.
+const char* RecordScanner::searchMarkup(const char** from) const {
     const char* p = *from;
     for (;;) {
-        if (*p == '<') return p;  // never the sentinel
+        if (*p == '<') return p;
         const void* found = std::memchr(p, '<', static_cast<size_t>(end_ - p));
         if (!found) break;
         const char* const lt = static_cast<const char*>(found);
@@ -255,22 +328,30 @@ const char* RecordScanner::quotedStringStop(const char* s) const {
     constexpr uint64_t kEachByte = 0x0101010101010101ULL;
     const uint64_t quotes = kEachByte * byteAt(s);
     const uint64_t angles = kEachByte * static_cast<unsigned char>('<');
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
     const char* from = s + 1;
     const char* q = from;
     for (;;) {
         // Eight bytes at a time: the window's slack makes them readable up
-        // to its sentinel, a zero byte, which stops the search.
+        // to its sentinel, a zero byte, which stops the search.  A stop with
+        // only bytes below 0x80 before it starts a character.
+        bool plain = true;
         for (;;) {
             uint64_t w;
             std::memcpy(&w, q, 8);
             const uint64_t stops = zeroBytes(w ^ quotes) | zeroBytes(w ^ angles) | zeroBytes(w);
+            const uint64_t high = w & kHigh;
             if (stops) {
-                q += firstFlaggedByte(stops);
+                const int at = firstFlaggedByte(stops);
+                plain = plain && (!high || firstFlaggedByte(high) > at);
+                q += at;
                 break;
             }
+            plain = plain && !high;
             q += 8;
         }
         if (q >= end_) return nullptr;
+        if (plain) return q;
         const char* const c = characterAtOrAfter(from, q);
         if (c == q) return q;
         if (c >= end_) return nullptr;  // the character holding q reaches the end
@@ -284,7 +365,7 @@ const char* RecordScanner::quotedStringStop(const char* s) const {
 // of the window comes first.
 const char* RecordScanner::textTokenEnd(const char* p, const char** next) const {
     for (;;) {
-        while (kTextClasses.cls[byteAt(p)] == kTextPlain) p++;
+        p = plainRunEnd(p);
         if (p >= end_) return nullptr;
         switch (kTextClasses.cls[byteAt(p)]) {
             case kTextHigh:
@@ -346,15 +427,15 @@ RecordScanner::TagToken RecordScanner::readTagToken(const char* p) const {
 // that breaks it off.  Its tokens (attribute names, "=", values) matter only
 // where a quote stands: at the start of a token it opens a quoted string,
 // in which ">" does not end the tag; inside a text token it is a byte of the
-// token.  So the bytes that belong to a text token (kTagRun) are passed in
-// one tight loop, and only the others are looked at, with whether a token
-// starts there.
+// token.  So the bytes of text tokens and those between tokens (kTagPass)
+// are passed in one tight loop, and only the others are looked at, with
+// whether a token starts there (after white space or "=").
 RecordScanner::TagEnd RecordScanner::readTagEnd(const char* p) const {
     bool tokenStart = true;
     for (;;) {
         const char* const run = p;
-        while (kTagRun.cls[byteAt(p)]) p++;
-        if (p != run) tokenStart = false;
+        while (kTagPass.cls[byteAt(p)]) p++;
+        if (p != run) tokenStart = !kTagRun.cls[byteAt(p - 1)];
         if (p >= end_) return TagEnd{TagEnd::cut, p};
         switch (*p) {
             case '>': return TagEnd{TagEnd::closed, p + 1};
@@ -385,7 +466,7 @@ RecordScanner::TagEnd RecordScanner::readTagEnd(const char* p) const {
                     if (p > end_) return TagEnd{TagEnd::cut, end_};
                     tokenStart = false;
                 } else {
-                    // White space, "=" or a zero byte: a token starts after it.
+                    // A zero byte: a token starts after it.
                     p++;
                     tokenStart = true;
                 }
@@ -425,7 +506,19 @@ RecordScanner::Step RecordScanner::scan(const char* p, const char* const end,
 // The markup that begins with the "<" at `lt`: a clear tag, an end tag, a
 // declaration (or processing instruction) or a start tag, told apart as the
 // parser tells them (a clear tag's open string first).
-RecordScanner::Step RecordScanner::readMarkup(const char* lt) {
+XMLPARSER_ALWAYS_INLINE RecordScanner::Step RecordScanner::readMarkup(const char* lt) {
+    // The usual markup, told by its second byte: an end tag, or a start tag
+    // whose name starts with a byte that opens no other markup.  (The
+    // window's sentinel is neither.)
+    const unsigned char second = byteAt(lt + 1);
+    if (second == '/') return readEndTag(lt);
+    if (startsPlainText(second) && !mayOpenClearTag(static_cast<char>(second)) && second != '?')
+        return readStartTag(lt);
+    return readOtherMarkup(lt);
+}
+
+// readMarkup for markup of any kind.
+RecordScanner::Step RecordScanner::readOtherMarkup(const char* lt) {
     // Enough bytes to tell every open string apart.
     if (!last_ && (lt + 1 >= end_ ||
                    (mayOpenClearTag(lt[1]) && static_cast<size_t>(end_ - lt) < longestOpen_)))
@@ -455,7 +548,24 @@ RecordScanner::Step RecordScanner::readClearTag(const char* at, const char* valu
 
 // A start tag at `lt`: its name, then its attributes.  A tag without a name
 // (the parser fails on it) opens nothing.
-RecordScanner::Step RecordScanner::readStartTag(const char* lt) {
+XMLPARSER_ALWAYS_INLINE RecordScanner::Step RecordScanner::readStartTag(const char* lt) {
+    // The usual start tag: a name of plain bytes that white space or ">"
+    // ends, read here as readTagToken would read it.
+    if (startsPlainText(byteAt(lt + 1))) {
+        const char* const p = plainRunEnd(lt + 2);
+        const size_t length = static_cast<size_t>(p - (lt + 1));
+        if (*p == '>') return openElement(lt, lt + 1, length, TagEnd{TagEnd::closed, p + 1});
+        if (kTextClasses.cls[byteAt(p)] == kTextSpace) {
+            const TagEnd e = readTagEnd(p + 1);
+            if (e.kind == TagEnd::cut) return cutOff(lt, lt, errorUnexpectedToken);
+            return openElement(lt, lt + 1, length, e);
+        }
+    }
+    return readStartTagTokens(lt);
+}
+
+// A start tag at `lt`, read token by token.
+RecordScanner::Step RecordScanner::readStartTagTokens(const char* lt) {
     const TagToken name = readTagToken(lt + 1);
     if (name.kind == TagToken::cut) return cutOff(lt, lt, errorUnexpectedToken);
     const bool named = name.kind == TagToken::text;
@@ -469,8 +579,10 @@ RecordScanner::Step RecordScanner::readStartTag(const char* lt) {
 // closed it, and a record when the selection names it.  A start tag that a
 // "<" breaks off leaves its element open, as far as the records go (the
 // parser fails there).
-RecordScanner::Step RecordScanner::openElement(const char* lt, const char* name, size_t length,
-                                               const TagEnd& e) {
+XMLPARSER_ALWAYS_INLINE RecordScanner::Step RecordScanner::openElement(const char* lt,
+                                                                       const char* name,
+                                                                       size_t length,
+                                                                       const TagEnd& e) {
     const bool selected = selects(name, length);
     if (e.kind == TagEnd::emptyClosed)
         return selected ? Step{Event::recordWhole, lt, e.next, errorNone} : readOn(e.next);
@@ -483,7 +595,17 @@ RecordScanner::Step RecordScanner::openElement(const char* lt, const char* name,
 // An end tag at `lt`: "</", a name, ">" (white space allowed around the
 // name).  One that is not so made (the parser fails on it) closes nothing,
 // and what follows its "</" is read as text.
-RecordScanner::Step RecordScanner::readEndTag(const char* lt) {
+XMLPARSER_ALWAYS_INLINE RecordScanner::Step RecordScanner::readEndTag(const char* lt) {
+    // The usual end tag: "</", a name of plain bytes, ">".
+    if (startsPlainText(byteAt(lt + 2))) {
+        const char* const p = plainRunEnd(lt + 3);
+        if (*p == '>') return closeElements(lt, lt + 2, static_cast<size_t>(p - (lt + 2)), p + 1);
+    }
+    return readEndTagTokens(lt);
+}
+
+// An end tag at `lt`, read token by token.
+RecordScanner::Step RecordScanner::readEndTagTokens(const char* lt) {
     const TagToken name = readTagToken(lt + 2);
     if (name.kind == TagToken::cut) return cutOff(lt, lt, errorMissingEndTagName);
     if (name.kind != TagToken::text) return readOn(lt + 2);
@@ -502,8 +624,10 @@ RecordScanner::Step RecordScanner::readEndTag(const char* lt) {
 // end), and it is read again outside the record.  An end tag that names no
 // open element is passed over: inside a record, the record's parse fails on
 // it (errorUnmatchedEndTag) and the reading goes on after the record.
-RecordScanner::Step RecordScanner::closeElements(const char* lt, const char* name, size_t length,
-                                                 const char* after) {
+XMLPARSER_ALWAYS_INLINE RecordScanner::Step RecordScanner::closeElements(const char* lt,
+                                                                         const char* name,
+                                                                         size_t length,
+                                                                         const char* after) {
     const size_t level = findOpen(name, length);
     if (level == kNoRecord) return readOn(after);
     if (!inRecord() || level > recordLevel_) {

@@ -111,7 +111,8 @@ private:
     // An open element: its name (in names_); how many elements (not
     // declarations) are open down to it and whether they are the first
     // steps of a path selection; whether it is a declaration the parser
-    // keeps open (end tags close it as they close elements).
+    // keeps open (end tags close it as they close elements).  Its name's
+    // hash is set only once the name filter counts it (countOpenNames).
     struct Open {
         size_t name;
         size_t length;
@@ -137,8 +138,11 @@ private:
     };
 
     Step readMarkup(const char* lt);
+    Step readOtherMarkup(const char* lt);
     Step readStartTag(const char* lt);
+    Step readStartTagTokens(const char* lt);
     Step readEndTag(const char* lt);
+    Step readEndTagTokens(const char* lt);
     Step readDeclaration(const char* lt);
     Step readClearTag(const char* at, const char* value, const ClearTagRow* row);
     Step openElement(const char* lt, const char* name, size_t length, const TagEnd& e);
@@ -149,7 +153,12 @@ private:
     const char* textTokenEnd(const char* p, const char** next) const;
     const char* quotedStringStop(const char* s) const;
 
+    // How many words of text nextMarkup searches in line before it calls
+    // the general search.
+    static constexpr int kMarkupWordsInLine = 2;
     const char* nextMarkup(const char** from) const;
+    const char* nearMarkup(const char* p) const;
+    const char* searchMarkup(const char** from) const;
     const char* characterAtOrAfter(const char* p, const char* q) const;
     const char* walkTo(const char* p, const char* q) const;
     const char* wholeCharactersEnd(const char* p) const;
@@ -161,8 +170,10 @@ private:
     bool selects(const char* name, size_t length) const;
     bool push(const char* name, size_t length, bool declaration);
     void popTo(size_t level);
-    size_t findOpen(const char* name, size_t length) const;
+    size_t findOpen(const char* name, size_t length);
+    bool closesTop(const char* name, size_t length) const;
     bool closes(const Open& open, const char* name, size_t length) const;
+    void countOpenNames();
     bool mayBeOpen(const char* name, size_t length) const;
 
     // The construct begun at `at` is cut by the end of the window: read on
@@ -184,9 +195,12 @@ private:
     const ClearTagRow* clearTag_ = nullptr;  // a clear tag whose end is sought
     // How many open elements have a name of each hash (modulo the size): an
     // end tag whose name has no open namesake is told at once, without a
-    // walk down the whole stack.
+    // walk down the whole stack.  Only the elements below `counted_` are
+    // counted: an end tag that closes the innermost element (nearly every
+    // one) needs no hash, so the names are hashed only when one does not.
     static constexpr size_t kNameFilterSize = 1024;
     size_t openNames_[kNameFilterSize];
+    size_t counted_ = 0;
     static size_t bucket(uint32_t hash) { return (hash ^ (hash >> 15)) % kNameFilterSize; }
 
     // The window of the current scan.

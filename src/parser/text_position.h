@@ -65,6 +65,15 @@ private:
         return true;
     }
 
+    // Whether every line feed among the `n` bytes at `q` starts a character,
+    // walking from `p` (where one starts).
+    static bool feedsStartCharacters(const unsigned char* table, const char* p, const char* q,
+                                     int n) {
+        for (int i = 0; i < n; i++)
+            if (q[i] == '\n' && !startsCharacter(table, p, q + i)) return false;
+        return true;
+    }
+
     // Counts the line feeds from `p` (where a character starts) up to `end`
     // into `*feeds`, the last at `*lastFeed`; false when one of them may be
     // the trail byte of a character (text that is not well formed).
@@ -74,17 +83,33 @@ private:
         // Only a byte from 0x80 may begin a character of several bytes: a
         // line feed with none among the bytes before it in its word and the
         // word before starts a character.
+#if XMLPARSER_SSE2
+        // Sixteen bytes at a time, then words.
+        const ByteVector lineFeeds = vectorSplat('\n');
+        int highBeforeVector = 0;
+        for (; end - q >= 16; q += 16) {
+            const ByteVector v = vectorLoad(q);
+            const int marks = vectorMask(vectorEqual(v, lineFeeds));
+            const int high = vectorMask(v);
+            if (marks) {
+                if ((high | highBeforeVector) && !feedsStartCharacters(table, p, q, 16))
+                    return false;
+                *feeds += countSetBits(static_cast<uint32_t>(marks));
+                *lastFeed = q + (63 - countLeadingZeros64(static_cast<uint64_t>(marks)));
+            }
+            highBeforeVector = high;
+        }
+        uint64_t highBefore = highBeforeVector ? kHigh : 0;
+#else
         uint64_t highBefore = 0;
+#endif
         for (; end - q >= 8; q += 8) {
             uint64_t w;
             std::memcpy(&w, q, 8);
             const uint64_t marks = zeroBytes(w ^ kLineFeeds);
             const uint64_t high = w & kHigh;
             if (marks) {
-                if (high | highBefore) {
-                    for (int i = 0; i < 8; i++)
-                        if (q[i] == '\n' && !startsCharacter(table, p, q + i)) return false;
-                }
+                if ((high | highBefore) && !feedsStartCharacters(table, p, q, 8)) return false;
                 *feeds += countFlaggedBytes(marks);
                 *lastFeed = q + lastFlaggedByte(marks);
             }

@@ -533,6 +533,29 @@ TEST_F(RecordReaderTest, EndTagsCloseAsTheParserClosesThem) {
         // Names compare without regard to ASCII case; "</a/x>" closes "a"
         // as myTagCompare reads it.
         {"case", "<r><A>1</a><a>2</A></r>", {{"<A>1", "</a>"}, {"<a>2", "</A>"}}, errorNone},
+        // The innermost element is compared byte for byte first; an end tag
+        // that differs from it in case, in length or in a byte is looked up
+        // down the stack.
+        {"innermost in another case", "<r><a><B>1</b>2</a></r>", {{"<a>", "2</a>"}}, errorNone},
+        {"prefix of the innermost", "<r><a><ab>1</a>2</a></r>", {{"<a><ab>", "</a>"}}, errorNone},
+        {"innermost a prefix of it",
+         "<r><a><ab>1</abc></ab></a></r>",
+         {{"<a>", "</ab></a>"}},
+         errorNone},
+        {"innermost differs in a byte",
+         "<r><a><b>1</c></b></a></r>",
+         {{"<a>", "</b></a>"}},
+         errorNone},
+        // Elements opened after a lookup are looked up by the next one; one
+        // closed since is not.
+        {"opened after a lookup",
+         "<r></y><s><a>1<b></s><a>2</a></r>",
+         {{"<a>1", "<b>"}, {"<a>2", "</a>"}},
+         errorNone},
+        {"closed after a lookup",
+         "<r></y><x></x><a>1</x></a></r>",
+         {{"<a>1", "</x></a>"}},
+         errorNone},
         {"slash after the name",
          "<r><a>1</a/x></r><a/>",
          {{"<a>1", "</a/x>"}, {"<a/>", "<a/>"}},
@@ -766,6 +789,18 @@ TEST_F(RecordReaderTest, ColumnsCountCharactersOfTheActiveEncoding) {
         }
         EXPECT_EQ(r.records[0].line, 1);
         EXPECT_EQ(r.records[0].column, 5);
+        EXPECT_EQ(r.records[1].line, 2);
+        EXPECT_EQ(r.records[1].column, 1);
+    }
+    // The same trail byte at every place in a run of bytes counted at once.
+    keep.pieces = {size_t(1) << 20};
+    for (size_t pad = 0; pad <= 40; pad++) {
+        SCOPED_TRACE(pad);
+        const std::string padded = "<r>" + std::string(pad, ' ') + "\x83\n<a/>\n<a/></r>";
+        const Reading r = readAll(padded, "a", keep);
+        ASSERT_EQ(r.records.size(), 2u);
+        EXPECT_EQ(r.records[0].line, 1);
+        EXPECT_EQ(r.records[0].column, 5 + static_cast<long long>(pad));
         EXPECT_EQ(r.records[1].line, 2);
         EXPECT_EQ(r.records[1].column, 1);
     }
