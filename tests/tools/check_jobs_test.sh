@@ -14,9 +14,7 @@ cd "$work" || exit 1
 
 . "$here/expect.sh"
 
-printf '<r><a k="v">text</a><b/></r>' > good.xml
-printf '<r><a></r>' > warn.xml
-printf '<r>\n  <a b=>\n</r>' > error.xml
+write_check_documents
 # The encoding decides the caret's column: a Latin-1 file long enough for
 # the guess (legacy, one byte a character), a UTF-8 file, and a file too
 # short to guess from, parsed under the encoding in force before it.

@@ -52,3 +52,11 @@ finish() {
     echo "$1: $passed passed, $failed failed"
     [ "$failed" = 0 ]
 }
+
+# The three documents that check is tested on, in the work directory: one
+# without fault, one the parser repairs (a warning) and one it refuses.
+write_check_documents() {
+    printf '<r><a k="v">text</a><b/></r>' > good.xml
+    printf '<r><a></r>' > warn.xml
+    printf '<r>\n  <a b=>\n</r>' > error.xml
+}

@@ -11,9 +11,7 @@ cd "$work" || exit 1
 
 . "$here/expect.sh"
 
-printf '<r><a k="v">text</a><b/></r>' > good.xml
-printf '<r><a></r>' > warn.xml
-printf '<r>\n  <a b=>\n</r>' > error.xml
+write_check_documents
 printf '<r><x>&amp; more</x><y id="7"><z>deep</z></y></r>' > query.xml
 
 # --- global options -------------------------------------------------------
