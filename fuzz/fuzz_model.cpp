@@ -195,7 +195,8 @@ void step(Input& in, XMLNode* h) {
             break;
         }
         case 26: {
-            XMLAttribute* old = a.nAttribute() ? &NodeAccess::data(a)->attributes[0] : nullptr;
+            XMLAttribute* old =
+                a.nAttribute() ? &xml_internal::attributeArray(NodeAccess::data(a))[0] : nullptr;
             XMLAttribute fresh = {name(in), text(in)};
             if (!fresh.name) fresh.name = "n";
             a.updateAttribute(&fresh, in.byte() & 1 ? old : nullptr);

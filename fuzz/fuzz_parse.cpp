@@ -107,23 +107,24 @@ bool readsBack(const XMLNode& root) {
             const NodeData* p = d->parent;
             if (p->name && orderCount(d) > 0) return false;
             if (!p->name) {
-                const int last = p->order[orderCount(p) - 1];
-                if ((last & 3) != elementChildNode || p->children[last >> 2] != d) return false;
+                const int last = xml_internal::orderArray(p)[orderCount(p) - 1];
+                if ((last & 3) != elementChildNode || xml_internal::childArray(p)[last >> 2] != d)
+                    return false;
             }
         }
         for (int i = 0; i < d->attributeCount; i++) {
-            const XMLAttribute& a = d->attributes[i];
+            const XMLAttribute& a = xml_internal::attributeArray(d)[i];
             if (endsInCutCharacter(a.name) || endsInCutCharacter(a.value) ||
                 endsWith(a.name, '/') || a.name[0] == '"' || a.name[0] == '\'')
                 return false;
         }
         for (int i = 0; i < d->textCount; i++) {
-            const char* t = d->texts[i];
+            const char* t = xml_internal::textArray(d)[i];
             if (!t[0] || endsInCutCharacter(t) || (dropWhiteSpace && edgeIsSpace(t))) return false;
         }
         for (int i = 0; i < d->clearCount; i++)
-            if (endsInCutCharacter(d->clears[i].value)) return false;
-        for (int i = 0; i < d->childCount; i++) stack.push_back(d->children[i]);
+            if (endsInCutCharacter(xml_internal::clearArray(d)[i].value)) return false;
+        for (int i = 0; i < d->childCount; i++) stack.push_back(xml_internal::childArray(d)[i]);
     }
     return true;
 }

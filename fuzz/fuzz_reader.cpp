@@ -142,7 +142,7 @@ void selected(const XMLNode& root, const char* selection, std::vector<const Node
             out->push_back(d);
             continue;
         }
-        for (int i = d->childCount; i-- > 0;) stack.push_back(d->children[i]);
+        for (int i = d->childCount; i-- > 0;) stack.push_back(xml_internal::childArray(d)[i]);
     }
 }
 
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const NodeData* d = expected[i]; d->parent; d = d->parent) {
             const NodeData* p = d->parent;
             for (int k = 0; k < p->childCount; k++)
-                if (p->children[k] == d) indexes.insert(indexes.begin(), k);
+                if (xml_internal::childArray(p)[k] == d) indexes.insert(indexes.begin(), k);
         }
         for (int k : indexes) element = element.getChildNode(k);
         FUZZ_CHECK_MSG(TreesEqual(element, got), "record %zu: %s", i,

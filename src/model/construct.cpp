@@ -25,10 +25,10 @@ void* growArray(NodeData* d, void* array, int m, int n, size_t recordSize) {
 }
 
 // Grows the order array for one more entry, 3 * m entries at a time.
-bool growOrder(NodeData* d, int m) {
-    void* o = growArray(d, d->order, 3 * m, orderCount(d), sizeof(int));
+bool growOrder(NodeData* d, ArrayTable* t, int m) {
+    void* o = growArray(d, t->order, 3 * m, orderCount(d), sizeof(int));
     if (!o) return false;
-    d->order = static_cast<int*>(o);
+    t->order = static_cast<int*>(o);
     return true;
 }
 
@@ -39,7 +39,7 @@ bool growOrder(NodeData* d, int m) {
 // end).  Returns the index at which the caller stores the record.
 int placeItem(NodeData* d, int position, int n, void* array, size_t recordSize, XMLElementType k) {
     const int t = orderCount(d);
-    int* o = d->order;
+    int* o = orderArray(d);
     if (position < 0 || position >= t) {
         o[t] = orderEntry(n, k);
         return n;
@@ -69,15 +69,17 @@ XMLNode placeNewChild(NodeData* d, NodeData* c, int growthStep, int position) {
     XMLNode child;
     if (!c) return child;
     NodeAccess::adopt(child, c);
-    void* a = NodeAccess(d).addToOrder(growthStep, &position, d->childCount, d->children,
-                                       sizeof(NodeData*), elementChildNode);
+    ArrayTable* const t = unpackArrays(d);
+    void* a = t ? NodeAccess(d).addToOrder(growthStep, &position, d->childCount, t->children,
+                                           sizeof(NodeData*), elementChildNode)
+                : nullptr;
     if (!a) {
         c->parent = nullptr;
         child = XMLNode();  // releases the new record
         return child;
     }
-    d->children = static_cast<NodeData**>(a);
-    d->children[position] = c;
+    t->children = static_cast<NodeData**>(a);
+    t->children[position] = c;
     c->referenceCount++;  // the slot's reference
     d->childCount++;
     return child;
@@ -98,7 +100,11 @@ bool isSelfOrAncestor(const NodeData* x, const NodeData* d) {
 void* XMLNode::addToOrder(int growthStep, int* position, int count, void* array, int recordSize,
                           XMLElementType kind) {
     if (count == INT_MAX || orderCount(nodeData) == INT_MAX) return nullptr;
-    if (!growOrder(nodeData, growthStep)) return nullptr;
+    // The kind's array handed in is the record's own: its arrays are
+    // separate already, or packed with it (then their table is made here,
+    // pointing at the same arrays).
+    ArrayTable* const table = unpackArrays(nodeData);
+    if (!table || !growOrder(nodeData, table, growthStep)) return nullptr;
     void* grown = growArray(nodeData, array, growthStep, count, static_cast<size_t>(recordSize));
     if (!grown) return nullptr;
     *position = placeItem(nodeData, *position, count, grown, static_cast<size_t>(recordSize), kind);
@@ -120,14 +126,15 @@ XMLAttribute* XMLNode::addAttribute_priv(int growthStep, char* name, char* value
         return &emptyXMLAttribute;
     }
     const int n = nodeData->attributeCount;
-    void* a = growArray(nodeData, nodeData->attributes, growthStep, n, sizeof(XMLAttribute));
+    ArrayTable* const t = unpackArrays(nodeData);
+    void* a = t ? growArray(nodeData, t->attributes, growthStep, n, sizeof(XMLAttribute)) : nullptr;
     if (!a) {
         freeNodeString(nodeData, name);
         freeNodeString(nodeData, value);
         return &emptyXMLAttribute;
     }
-    nodeData->attributes = static_cast<XMLAttribute*>(a);
-    XMLAttribute* r = nodeData->attributes + n;
+    t->attributes = static_cast<XMLAttribute*>(a);
+    XMLAttribute* r = t->attributes + n;
     storeString(nodeData, r->name, name);
     storeString(nodeData, r->value, value);
     nodeData->attributeCount = n + 1;
@@ -140,14 +147,16 @@ const char* XMLNode::addText_priv(int growthStep, char* text, int position) {
         std::free(text);
         return nullptr;
     }
-    void* a = addToOrder(growthStep, &position, nodeData->textCount, nodeData->texts, sizeof(char*),
-                         elementText);
+    ArrayTable* const t = unpackArrays(nodeData);
+    void* a = t ? addToOrder(growthStep, &position, nodeData->textCount, t->texts, sizeof(char*),
+                             elementText)
+                : nullptr;
     if (!a) {
         freeNodeString(nodeData, text);
         return nullptr;
     }
-    nodeData->texts = static_cast<char**>(a);
-    storeString(nodeData, nodeData->texts[position], text);
+    t->texts = static_cast<char**>(a);
+    storeString(nodeData, t->texts[position], text);
     nodeData->textCount++;
     return text;
 }
@@ -159,14 +168,16 @@ XMLClear* XMLNode::addClear_priv(int growthStep, char* value, const char* openTa
         std::free(value);
         return &emptyXMLClear;
     }
-    void* a = addToOrder(growthStep, &position, nodeData->clearCount, nodeData->clears,
-                         sizeof(XMLClear), elementClear);
+    ArrayTable* const t = unpackArrays(nodeData);
+    void* a = t ? addToOrder(growthStep, &position, nodeData->clearCount, t->clears,
+                             sizeof(XMLClear), elementClear)
+                : nullptr;
     if (!a) {
         freeNodeString(nodeData, value);
         return &emptyXMLClear;
     }
-    nodeData->clears = static_cast<XMLClear*>(a);
-    XMLClear* r = nodeData->clears + position;
+    t->clears = static_cast<XMLClear*>(a);
+    XMLClear* r = t->clears + position;
     storeString(nodeData, r->value, value);
     r->openTag = openTag ? openTag : cdataOpen;
     r->closeTag = closeTag ? closeTag : cdataClose;
@@ -254,21 +265,24 @@ static bool attachNode(NodeData* d, NodeData* x, int position) {
     const int n = d->childCount;
     const int t = orderCount(d);
     if (n == INT_MAX || t == INT_MAX) return false;
-    void* c = arrayReserve(d, d->children, n, static_cast<size_t>(n) + 1, sizeof(NodeData*));
+    ArrayTable* const table = unpackArrays(d);
+    if (!table) return false;
+    void* c = arrayReserve(d, table->children, n, static_cast<size_t>(n) + 1, sizeof(NodeData*));
     if (!c) return false;
-    d->children = static_cast<NodeData**>(c);
-    void* o = arrayReserve(d, d->order, t, static_cast<size_t>(t) + 1, sizeof(int));
+    table->children = static_cast<NodeData**>(c);
+    void* o = arrayReserve(d, table->order, t, static_cast<size_t>(t) + 1, sizeof(int));
     if (!o) return false;
-    d->order = static_cast<int*>(o);
+    table->order = static_cast<int*>(o);
 
     if (x->parent == d) {
         // Moving within its own parent: taken out by hand, because
         // detachFromParent frees the array of a parent losing its only child,
         // which is the array just grown for the new slot.
+        NodeData** const children = table->children;
         int i = 0;
-        while (d->children[i] != x) i++;
+        while (children[i] != x) i++;
         d->childCount--;
-        std::memmove(d->children + i, d->children + i + 1,
+        std::memmove(children + i, children + i + 1,
                      static_cast<size_t>(d->childCount - i) * sizeof(NodeData*));
         NodeAccess::removeOrderElement(d, elementChildNode, i);
     } else if (x->parent) {
@@ -278,8 +292,8 @@ static bool attachNode(NodeData* d, NodeData* x, int position) {
     }
     x->parent = d;
     int index =
-        placeItem(d, position, d->childCount, d->children, sizeof(NodeData*), elementChildNode);
-    d->children[index] = x;
+        placeItem(d, position, d->childCount, table->children, sizeof(NodeData*), elementChildNode);
+    table->children[index] = x;
     d->childCount++;
     return true;
 }
@@ -299,13 +313,14 @@ static bool moveChildren(NodeData* d, NodeData* x, int position) {
     const int n = d->childCount;
     const int t = orderCount(d);
     if (n > INT_MAX - k || t > INT_MAX - k) return false;
-    if (!reserveMore(d, d->children, n, static_cast<size_t>(k)) ||
-        !reserveMore(d, d->order, t, static_cast<size_t>(k)))
+    ArrayTable* const table = unpackArrays(d);
+    if (!table || !reserveMore(d, table->children, n, static_cast<size_t>(k)) ||
+        !reserveMore(d, table->order, t, static_cast<size_t>(k)))
         return false;
 
     // Where the moved entries go in d's order, and the index in d's children
     // of the first moved child: the number of children before that place.
-    int* const o = d->order;
+    int* const o = table->order;
     const int at = position < 0 || position >= t ? t : position;
     int index = 0;
     if (at == t) {
@@ -320,22 +335,23 @@ static bool moveChildren(NodeData* d, NodeData* x, int position) {
     std::memmove(o + at + k, o + at, static_cast<size_t>(t - at) * sizeof(int));
     for (int j = 0; j < k; j++) o[at + j] = orderEntry(index + j, elementChildNode);
 
-    NodeData** const c = d->children;
+    NodeData** const c = table->children;
+    NodeData** const moved = childArray(x);
     std::memmove(c + index + k, c + index, static_cast<size_t>(n - index) * sizeof(NodeData*));
     for (int j = 0; j < k; j++) {
-        c[index + j] = x->children[j];
+        c[index + j] = moved[j];
         c[index + j]->parent = d;
     }
     d->childCount = n + k;
 
     // x keeps its texts and clear tags, their entries in their order.
     const int xt = orderCount(x);
+    int* const xo = orderArray(x);
     int kept = 0;
     for (int i = 0; i < xt; i++)
-        if (entryKind(x->order[i]) != elementChildNode) x->order[kept++] = x->order[i];
+        if (entryKind(xo[i]) != elementChildNode) xo[kept++] = xo[i];
+    takeOutRecords(x, &ArrayTable::children, moved, k, 0, k);
     x->childCount = 0;
-    arrayFree(x, x->children);
-    x->children = nullptr;
     return true;
 }
 

@@ -117,28 +117,33 @@ NodeData* writeCopy(const NodeData* s, bool hasOrder, Strings& strings, size_t b
     const RecordShape shape{hasOrder ? s->childCount : 0, s->attributeCount,
                             hasOrder ? s->textCount : 0, hasOrder ? s->clearCount : 0, bytes};
     char* str;
+    ArrayTable to;
     // Everything below goes into the chunk.
-    NodeData* const d = writeChunkRecord(blocks, shape, s->declarationFlag, kWholeInChunk, &str);
+    NodeData* const d =
+        writeChunkRecord(blocks, shape, s->declarationFlag, kWholeInChunk, &str, &to);
     if (!d) return nullptr;
     d->name = const_cast<char*>(strings.copy(s->name, &str));
+    const XMLAttribute* const attributes = attributeArray(s);
     for (int i = 0; i < shape.attributes; i++) {
-        d->attributes[i].name = strings.copy(s->attributes[i].name, &str);
-        d->attributes[i].value = strings.copy(s->attributes[i].value, &str);
+        to.attributes[i].name = strings.copy(attributes[i].name, &str);
+        to.attributes[i].value = strings.copy(attributes[i].value, &str);
     }
     if (hasOrder) {
-        std::memcpy(d->order, s->order, static_cast<size_t>(orderCount(s)) * sizeof(int));
+        std::memcpy(to.order, orderArray(s), static_cast<size_t>(orderCount(s)) * sizeof(int));
+        char** const texts = textArray(s);
         for (int i = 0; i < shape.texts; i++)
-            d->texts[i] = const_cast<char*>(strings.copy(s->texts[i], &str));
+            to.texts[i] = const_cast<char*>(strings.copy(texts[i], &str));
+        const XMLClear* const clears = clearArray(s);
         for (int i = 0; i < shape.clears; i++) {
-            d->clears[i].value = strings.copy(s->clears[i].value, &str);
-            d->clears[i].openTag = s->clears[i].openTag;
-            d->clears[i].closeTag = s->clears[i].closeTag;
+            to.clears[i].value = strings.copy(clears[i].value, &str);
+            to.clears[i].openTag = clears[i].openTag;
+            to.clears[i].closeTag = clears[i].closeTag;
         }
         const size_t n = static_cast<size_t>(shape.children);
         XMLPARSER_ASSERT(n <= stack.count);
         NodeData** from = stack.items + (stack.count - n);
         for (size_t i = 0; i < n; i++) {
-            d->children[i] = from[i];
+            to.children[i] = from[i];
             from[i]->parent = d;
         }
         stack.count -= n;
@@ -150,17 +155,20 @@ NodeData* writeCopy(const NodeData* s, bool hasOrder, Strings& strings, size_t b
 // in its chunk as one run, else one by one.
 NodeData* finishCopy(const NodeData* s, CopyStack& stack, BlockBuilder& blocks) {
     // Texts and clear tags are copied only with an order array.
-    const bool hasOrder = s->order && orderCount(s) > 0;
+    const bool hasOrder = orderArray(s) && orderCount(s) > 0;
+    const XMLAttribute* const attributes = attributeArray(s);
+    char** const texts = textArray(s);
+    const XMLClear* const clears = clearArray(s);
     if (s->wholeInChunk == kWholeInChunk) {
         StringRegion region;
         region.include(s->name);
         for (int i = 0; i < s->attributeCount; i++) {
-            region.include(s->attributes[i].name);
-            region.include(s->attributes[i].value);
+            region.include(attributes[i].name);
+            region.include(attributes[i].value);
         }
         if (hasOrder) {
-            for (int i = 0; i < s->textCount; i++) region.include(s->texts[i]);
-            for (int i = 0; i < s->clearCount; i++) region.include(s->clears[i].value);
+            for (int i = 0; i < s->textCount; i++) region.include(texts[i]);
+            for (int i = 0; i < s->clearCount; i++) region.include(clears[i].value);
         }
         return writeCopy(s, hasOrder, region, region.bytes(), stack, blocks);
     }
@@ -168,12 +176,12 @@ NodeData* finishCopy(const NodeData* s, CopyStack& stack, BlockBuilder& blocks) 
                       (hasOrder ? static_cast<size_t>(s->textCount) + s->clearCount : 0));
     size_t bytes = sizes.measure(s->name);
     for (int i = 0; i < s->attributeCount; i++) {
-        bytes += sizes.measure(s->attributes[i].name);
-        bytes += sizes.measure(s->attributes[i].value);
+        bytes += sizes.measure(attributes[i].name);
+        bytes += sizes.measure(attributes[i].value);
     }
     if (hasOrder) {
-        for (int i = 0; i < s->textCount; i++) bytes += sizes.measure(s->texts[i]);
-        for (int i = 0; i < s->clearCount; i++) bytes += sizes.measure(s->clears[i].value);
+        for (int i = 0; i < s->textCount; i++) bytes += sizes.measure(texts[i]);
+        for (int i = 0; i < s->clearCount; i++) bytes += sizes.measure(clears[i].value);
     }
     return writeCopy(s, hasOrder, sizes, bytes, stack, blocks);
 }

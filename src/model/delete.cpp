@@ -1,6 +1,6 @@
 // delete.cpp - removing attributes, texts and clear tags.  Arrays are never
 // shrunk: a kind's array keeps its allocation while records remain and is
-// freed when its last record goes.
+// freed when its last record goes (takeOutRecords, model/memory.h).
 #include "base/platform.h"
 
 #include "model/node_data.h"
@@ -9,30 +9,14 @@
 
 using namespace xml_internal;
 
-namespace {
-
-// Takes record `i` out of an array of `count` records (count already
-// lowered by one): moves the later records down, or frees the array when
-// none remains.
-template <typename T>
-void removeRecord(const NodeData* d, T** array, int count, int i) {
-    if (count > 0) {
-        std::memmove(*array + i, *array + i + 1, static_cast<size_t>(count - i) * sizeof(T));
-    } else {
-        arrayFree(d, *array);
-        *array = nullptr;
-    }
-}
-
-}  // namespace
-
 void XMLNode::deleteAttribute(int index) {
     if (!nodeData || index < 0 || index >= nodeData->attributeCount) return;
     NodeData* d = nodeData;
+    XMLAttribute* const a = attributeArray(d);
+    freeNodeString(d, a[index].name);
+    freeNodeString(d, a[index].value);
+    takeOutRecords(d, &ArrayTable::attributes, a, d->attributeCount, index, 1);
     d->attributeCount--;
-    freeNodeString(d, d->attributes[index].name);
-    freeNodeString(d, d->attributes[index].value);
-    removeRecord(d, &d->attributes, d->attributeCount, index);
 }
 
 void XMLNode::deleteAttribute(const char* name) {
@@ -48,9 +32,10 @@ void XMLNode::deleteAttribute(XMLAttribute* record) {
 void XMLNode::deleteText(int index) {
     if (!nodeData || index < 0 || index >= nodeData->textCount) return;
     NodeData* d = nodeData;
+    char** const texts = textArray(d);
+    freeNodeString(d, texts[index]);
+    takeOutRecords(d, &ArrayTable::texts, texts, d->textCount, index, 1);
     d->textCount--;
-    freeNodeString(d, d->texts[index]);
-    removeRecord(d, &d->texts, d->textCount, index);
     removeOrderElement(d, elementText, index);
 }
 
@@ -59,9 +44,10 @@ void XMLNode::deleteText(const char* storedText) { deleteText(indexText(storedTe
 void XMLNode::deleteClear(int index) {
     if (!nodeData || index < 0 || index >= nodeData->clearCount) return;
     NodeData* d = nodeData;
+    XMLClear* const clears = clearArray(d);
+    freeNodeString(d, clears[index].value);  // the delimiters are never owned
+    takeOutRecords(d, &ArrayTable::clears, clears, d->clearCount, index, 1);
     d->clearCount--;
-    freeNodeString(d, d->clears[index].value);  // the delimiters are never owned
-    removeRecord(d, &d->clears, d->clearCount, index);
     removeOrderElement(d, elementClear, index);
 }
 

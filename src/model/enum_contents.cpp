@@ -20,18 +20,18 @@ XMLContentEntry XMLNode::enumContents(int index) const {
     const NodeData* d = nodeData;
     if (index < d->attributeCount) {
         e.kind = elementAttribute;
-        e.attribute = d->attributes[index];
+        e.attribute = attributeArray(d)[index];
         return e;
     }
     const int p = index - d->attributeCount;
     if (p >= orderCount(d)) return e;
-    const int entry = d->order[p];
+    const int entry = orderArray(d)[p];
     const int i = entryIndex(entry);
     e.kind = static_cast<XMLElementType>(entryKind(entry));
     switch (e.kind) {
-        case elementChildNode: e.childNode = XMLNode(d->children[i]); break;
-        case elementText: e.text = d->texts[i]; break;
-        case elementClear: e.clear = d->clears[i]; break;
+        case elementChildNode: e.childNode = XMLNode(childArray(d)[i]); break;
+        case elementText: e.text = textArray(d)[i]; break;
+        case elementClear: e.clear = clearArray(d)[i]; break;
         default:
             e.kind = elementNull;  // no order entry has kind 1
             break;

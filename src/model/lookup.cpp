@@ -15,7 +15,7 @@ using namespace xml_internal;
 int xml_internal::findChildByName(const NodeData* d, const char* name, int start) {
     if (!name || start < 0) return -1;
     for (int i = start; i < d->childCount; i++) {
-        const char* n = d->children[i]->name;
+        const char* n = childArray(d)[i]->name;
         if (n && sameIgnoringAsciiCase(n, name)) return i;
     }
     return -1;
@@ -24,7 +24,7 @@ int xml_internal::findChildByName(const NodeData* d, const char* name, int start
 int xml_internal::findAttributeByName(const NodeData* d, const char* name, int start) {
     if (!name || start < 0) return -1;
     for (int i = start; i < d->attributeCount; i++) {
-        const char* n = d->attributes[i].name;
+        const char* n = attributeArray(d)[i].name;
         if (n && sameIgnoringAsciiCase(n, name)) return i;
     }
     return -1;
@@ -35,7 +35,7 @@ XMLNode XMLNode::getChildNode(const char* name, int* iterator) const {
     const int i = findChildByName(nodeData, name, iterator ? *iterator : 0);
     if (i < 0) return XMLNode();
     if (iterator) *iterator = i + 1;
-    return XMLNode(nodeData->children[i]);
+    return XMLNode(childArray(nodeData)[i]);
 }
 
 XMLNode XMLNode::getChildNode(const char* name, int occurrence) const {
@@ -43,8 +43,8 @@ XMLNode XMLNode::getChildNode(const char* name, int occurrence) const {
     if (occurrence < 0) {
         if (!name) return XMLNode();
         for (int i = nodeData->childCount - 1; i >= 0; i--) {
-            const char* n = nodeData->children[i]->name;
-            if (n && sameIgnoringAsciiCase(n, name)) return XMLNode(nodeData->children[i]);
+            const char* n = childArray(nodeData)[i]->name;
+            if (n && sameIgnoringAsciiCase(n, name)) return XMLNode(childArray(nodeData)[i]);
         }
         return XMLNode();
     }
@@ -57,7 +57,7 @@ XMLNode XMLNode::getChildNode(const char* name, int occurrence) const {
         if (i < 0) return XMLNode();
         k = i + 1;
     }
-    return XMLNode(nodeData->children[i]);
+    return XMLNode(childArray(nodeData)[i]);
 }
 
 int XMLNode::nChildNode(const char* name) const {
@@ -74,7 +74,7 @@ const char* XMLNode::getAttribute(const char* name, int* iterator) const {
     const int i = findAttributeByName(nodeData, name, iterator ? *iterator : 0);
     if (i < 0) return nullptr;
     if (iterator) *iterator = i + 1;
-    return nodeData->attributes[i].value;
+    return attributeArray(nodeData)[i].value;
 }
 
 // Zero and negative occurrences both select the first attribute of the name.
@@ -87,7 +87,7 @@ const char* XMLNode::getAttribute(const char* name, int occurrence) const {
         if (i < 0) return nullptr;
         k = i + 1;
     }
-    return nodeData->attributes[i].value;
+    return attributeArray(nodeData)[i].value;
 }
 
 char XMLNode::isAttributeSet(const char* name) const {
@@ -103,7 +103,7 @@ XMLNode XMLNode::getChildNodeWithAttribute(const char* childName, const char* at
         const int c = findChildByName(nodeData, childName, j);
         if (c < 0) return XMLNode();
         j = c + 1;
-        const NodeData* child = nodeData->children[c];
+        const NodeData* child = childArray(nodeData)[c];
         bool match = false;
         if (!attributeValue) {
             match = findAttributeByName(child, attributeName, 0) >= 0;
@@ -112,7 +112,7 @@ XMLNode XMLNode::getChildNodeWithAttribute(const char* childName, const char* at
             // attribute without a value ends the scan of this child.
             for (int k = findAttributeByName(child, attributeName, 0); k >= 0;
                  k = findAttributeByName(child, attributeName, k + 1)) {
-                const char* v = child->attributes[k].value;
+                const char* v = attributeArray(child)[k].value;
                 if (!v) break;
                 if (sameIgnoringAsciiCase(v, attributeValue)) {
                     match = true;
@@ -122,7 +122,7 @@ XMLNode XMLNode::getChildNodeWithAttribute(const char* childName, const char* at
         }
         if (match) {
             if (iterator) *iterator = j;
-            return XMLNode(nodeData->children[c]);
+            return XMLNode(childArray(nodeData)[c]);
         }
     }
 }

@@ -290,36 +290,46 @@ struct BlockRange {
 }  // namespace
 
 void freeOutsideContent(NodeData* d) {
+    XMLAttribute* const attributes = attributeArray(d);
+    char** const texts = textArray(d);
+    XMLClear* const clears = clearArray(d);
+    ArrayTable* const table = d->arrays;
     if (const NodeBlock* b = d->block) {
         // Only what lies outside the block is freed.  The block's bounds are
         // read once: freeing a string never moves them.
         const BlockRange in(b);
-        for (int i = 0; i < d->textCount; i++) in.freeOutside(d->texts[i]);
-        for (int i = 0; i < d->clearCount; i++) in.freeOutside(d->clears[i].value);
+        for (int i = 0; i < d->textCount; i++) in.freeOutside(texts[i]);
+        for (int i = 0; i < d->clearCount; i++) in.freeOutside(clears[i].value);
         for (int i = 0; i < d->attributeCount; i++) {
-            in.freeOutside(d->attributes[i].name);
-            in.freeOutside(d->attributes[i].value);
+            in.freeOutside(attributes[i].name);
+            in.freeOutside(attributes[i].value);
         }
         in.freeOutside(d->name);
-        in.freeArrayOutside(d->children);
-        in.freeArrayOutside(d->texts);
-        in.freeArrayOutside(d->clears);
-        in.freeArrayOutside(d->attributes);
-        in.freeArrayOutside(d->order);
+        if (table) {
+            in.freeArrayOutside(table->children);
+            in.freeArrayOutside(table->texts);
+            in.freeArrayOutside(table->clears);
+            in.freeArrayOutside(table->attributes);
+            in.freeArrayOutside(table->order);
+            if (!in.holds(table)) std::free(table);
+        }
         return;
     }
-    for (int i = 0; i < d->textCount; i++) std::free(d->texts[i]);
-    for (int i = 0; i < d->clearCount; i++) freeOwned(d->clears[i].value);
+    for (int i = 0; i < d->textCount; i++) std::free(texts[i]);
+    for (int i = 0; i < d->clearCount; i++) freeOwned(clears[i].value);
     for (int i = 0; i < d->attributeCount; i++) {
-        freeOwned(d->attributes[i].name);
-        freeOwned(d->attributes[i].value);
+        freeOwned(attributes[i].name);
+        freeOwned(attributes[i].value);
     }
     std::free(d->name);
-    arrayFree(d, d->children);
-    arrayFree(d, d->texts);
-    arrayFree(d, d->clears);
-    arrayFree(d, d->attributes);
-    arrayFree(d, d->order);
+    if (table) {
+        arrayFree(d, table->children);
+        arrayFree(d, table->texts);
+        arrayFree(d, table->clears);
+        arrayFree(d, table->attributes);
+        arrayFree(d, table->order);
+        std::free(table);
+    }
 }
 
 void releaseContent(NodeData* d) {
@@ -416,19 +426,44 @@ char* BlockBuilder::newBlockChunk(size_t bytes, NodeBlock** block) {
 // ---------------------------------------------------------------------------
 
 bool placeChunkArrays(BlockBuilder& blocks, NodeData* d, const RecordShape& shape, char** strings) {
-    XMLPARSER_ASSERT(!d->block && !d->children && !d->attributes && !d->texts && !d->clears &&
-                     !d->order);
-    // The chunk keeps the room of a record in front, unused: the layout is
-    // the one every chunk has.
+    XMLPARSER_ASSERT(!d->block && !d->arrays && !d->childCount && !d->attributeCount &&
+                     !d->textCount && !d->clearCount);
+    // The table first, then the arrays and strings as a written record's
+    // chunk has them after the record.
     const ChunkLayout layout(shape.children, shape.attributes, shape.texts, shape.clears,
                              shape.stringBytes);
+    constexpr size_t kTableBytes = (sizeof(ArrayTable) + 7) & ~size_t(7);
+    const size_t arrayBytes = layout.total - sizeof(NodeData);
     NodeBlock* block;
-    char* const base = blocks.chunk(layout.total, &block);
+    char* const base = blocks.chunk(kTableBytes + arrayBytes, &block);
     if (!base) return false;
+    const ArrayTable at = arraysAt(base + kTableBytes, layout.arrays);
+    ArrayTable* const table = new (base)
+        ArrayTable{shape.attributes ? at.attributes : nullptr, shape.texts ? at.texts : nullptr,
+                   shape.clears ? at.clears : nullptr, shape.children ? at.children : nullptr,
+                   shape.children || shape.texts || shape.clears ? at.order : nullptr};
     d->block = block;
-    pointArrays(d, base, layout, shape);
-    *strings = base + layout.strings;
+    d->arrays = table;
+    setCounts(d, shape);
+    *strings = base + kTableBytes + (layout.strings - sizeof(NodeData));
     return true;
+}
+
+ArrayTable* unpackArrays(NodeData* d) {
+    if (d->arrays) return d->arrays;
+    // The table comes from the adder block of a record placed there, else
+    // from the heap; the release frees it unless its block holds it.
+    void* room = takeRoom(d, sizeof(ArrayTable), true);
+    if (!room) room = std::malloc(sizeof(ArrayTable));
+    if (!room) return nullptr;
+    const bool ordered = orderCount(d) > 0;
+    ArrayTable* const t = new (room)
+        ArrayTable{d->attributeCount ? attributeArray(d) : nullptr,
+                   d->textCount ? textArray(d) : nullptr, d->clearCount ? clearArray(d) : nullptr,
+                   d->childCount ? childArray(d) : nullptr, ordered ? orderArray(d) : nullptr};
+    mayHoldOutside(d);
+    d->arrays = t;
+    return t;
 }
 
 }  // namespace xml_internal

@@ -301,28 +301,16 @@ private:
     void* hookContext_ = nullptr;
 };
 
-// The sizes of one finished node's chunk and where each part goes in it.
-// The record comes first, then the arrays (pointer-aligned ones first, the
-// order entries last), then the strings.
+// The sizes of one finished node's chunk and where each part goes in it:
+// the record, its packed arrays (PackedLayout), then the strings.
 struct ChunkLayout {
-    size_t children, attributes, texts, clears, order, strings, total;
+    PackedLayout arrays;
+    size_t strings, total;
     ChunkLayout(int childCount, int attributeCount, int textCount, int clearCount,
-                size_t stringBytes) {
-        size_t at = sizeof(NodeData);
-        children = at;
-        at += static_cast<size_t>(childCount) * sizeof(NodeData*);
-        attributes = at;
-        at += static_cast<size_t>(attributeCount) * sizeof(XMLAttribute);
-        texts = at;
-        at += static_cast<size_t>(textCount) * sizeof(char*);
-        clears = at;
-        at += static_cast<size_t>(clearCount) * sizeof(XMLClear);
-        order = at;
-        at += (static_cast<size_t>(childCount) + textCount + clearCount) * sizeof(int);
-        strings = at;
-        at += stringBytes;
-        total = (at + 7) & ~size_t(7);
-    }
+                size_t stringBytes)
+        : arrays(childCount, attributeCount, textCount, clearCount),
+          strings(arrays.end),
+          total((arrays.end + stringBytes + 7) & ~size_t(7)) {}
 };
 
 // What a record written whole into a chunk holds: the count of each array
@@ -332,49 +320,88 @@ struct RecordShape {
     size_t stringBytes;
 };
 
-// Points the arrays of `d` into the chunk at `base`, laid out by `layout`
-// (null for a count of 0; the order array as long as children, texts and
-// clear tags together), and sets the counts of `shape`.
-inline void pointArrays(NodeData* d, char* base, const ChunkLayout& layout,
-                        const RecordShape& shape) {
+// The arrays laid out by `layout` when they begin at `start` rather than
+// right after a record.
+inline ArrayTable arraysAt(char* start, const PackedLayout& layout) {
+    char* const record = start - sizeof(NodeData);
+    return ArrayTable{reinterpret_cast<XMLAttribute*>(record + layout.attributes),
+                      reinterpret_cast<char**>(record + layout.texts),
+                      reinterpret_cast<XMLClear*>(record + layout.clears),
+                      reinterpret_cast<NodeData**>(record + layout.children),
+                      reinterpret_cast<int*>(record + layout.order)};
+}
+
+// Sets the counts of `d` to those of `shape`.
+inline void setCounts(NodeData* d, const RecordShape& shape) {
     d->childCount = shape.children;
     d->textCount = shape.texts;
     d->clearCount = shape.clears;
     d->attributeCount = shape.attributes;
-    d->children = shape.children ? reinterpret_cast<NodeData**>(base + layout.children) : nullptr;
-    d->texts = shape.texts ? reinterpret_cast<char**>(base + layout.texts) : nullptr;
-    d->clears = shape.clears ? reinterpret_cast<XMLClear*>(base + layout.clears) : nullptr;
-    d->attributes = shape.attributes ? reinterpret_cast<XMLAttribute*>(base + layout.attributes)
-                                     : nullptr;
-    const bool ordered = shape.children || shape.texts || shape.clears;
-    d->order = ordered ? reinterpret_cast<int*>(base + layout.order) : nullptr;
 }
 
-// Writes a record into a chunk of `blocks` with room for exactly the arrays
-// of `shape` (pointArrays) and `shape.stringBytes` bytes for strings, whose
-// start goes to `*strings`: a nameless node without parent, with one
-// reference, the given declaration flag and mark.  The caller fills the
-// arrays and sets the strings.  Null when memory runs out.  The parser and
-// deep copy write every record of a chunk with it.
+// Writes a record into a chunk of `blocks` with its arrays packed after it,
+// exactly as long as the counts of `shape`, and `shape.stringBytes` bytes
+// for strings, whose start goes to `*strings`; where the arrays lie goes to
+// `*arrays`.  The record is a nameless node without parent, with one
+// reference, the given declaration flag and mark, and the counts of
+// `shape`; the caller fills the arrays and sets the strings.  Null when
+// memory runs out.  The parser and deep copy write every record of a chunk
+// with it.
 inline NodeData* writeChunkRecord(BlockBuilder& blocks, const RecordShape& shape,
-                                  char isDeclaration, char mark, char** strings) {
+                                  char isDeclaration, char mark, char** strings,
+                                  ArrayTable* arrays) {
     const ChunkLayout layout(shape.children, shape.attributes, shape.texts, shape.clears,
                              shape.stringBytes);
     NodeBlock* block;
     char* const base = blocks.chunk(layout.total, &block);
     if (!base) return nullptr;
     NodeData* const d = reinterpret_cast<NodeData*>(base);
-    // Every field is set once: the head, then the arrays and their counts.
+    // Every field is set once: the head, then the counts.
     initRecordHead(d, isDeclaration, block, mark);
-    pointArrays(d, base, layout, shape);
+    d->arrays = nullptr;
+    setCounts(d, shape);
+    *arrays = arraysAt(base + sizeof(NodeData), layout.arrays);
     *strings = base + layout.strings;
     return d;
 }
 
-// Gives the record `d` (empty, on the heap) arrays for `shape` in a chunk of
-// `blocks`, as writeChunkRecord lays them out; `d` then holds a reference on
-// that chunk's block.  False when memory runs out.
+// Gives the record `d` (empty, packed, not in a block) separate arrays for
+// `shape`, their table and the arrays laid out as writeChunkRecord lays
+// them out in a chunk of `blocks`, and sets its counts; `d` then holds a
+// reference on that chunk's block.  The start of the chunk's room for
+// strings goes to `*strings`.  False when memory runs out.
 bool placeChunkArrays(BlockBuilder& blocks, NodeData* d, const RecordShape& shape, char** strings);
+
+// Moves the array pointers of a packed record into a table of their own
+// (arrays of count 0 null), so that its arrays may grow and move one by
+// one; the arrays themselves stay where they are.  Returns the record's
+// table, or null when memory runs out (the record is as it was).
+ArrayTable* unpackArrays(NodeData* d);
+
+// Takes `k` records, from the `i`-th on, out of the array `array` of `d`
+// (`slot` names it in a table) holding `count` records; the caller then
+// lowers the kind's count by `k` (and, for texts, clear tags and children,
+// takes out their order entries).  Separate arrays: the later records move
+// down, and an array left empty is freed.  Packed arrays: everything after
+// the records taken out moves down, so every later array keeps its packed
+// place.
+template <typename T>
+void takeOutRecords(NodeData* d, T* ArrayTable::*slot, T* array, int count, int i, int k) {
+    XMLPARSER_ASSERT(i >= 0 && k >= 0 && i + k <= count);
+    char* const from = reinterpret_cast<char*>(array + i + k);
+    char* const to = reinterpret_cast<char*>(array + i);
+    if (ArrayTable* t = d->arrays) {
+        if (count > k) {
+            std::memmove(to, from, static_cast<size_t>(count - i - k) * sizeof(T));
+        } else {
+            arrayFree(d, t->*slot);
+            t->*slot = nullptr;
+        }
+        return;
+    }
+    char* const end = atOffset<char>(d, PackedLayout(d).end);
+    std::memmove(to, from, static_cast<size_t>(end - from));
+}
 
 }  // namespace xml_internal
 

@@ -169,7 +169,7 @@ void XMLNode::deleteNodeContent() {
 
 int XMLNode::removeOrderElement(XMLNodeDataTag* d, XMLElementType kind, int index) {
     int n = orderCount(d);
-    int* o = d->order;
+    int* o = orderArray(d);
     const int entry = orderEntry(index, kind);
     int p = 0;
     // The entry is always present; the bound only keeps a broken caller from
@@ -184,16 +184,11 @@ int XMLNode::removeOrderElement(XMLNodeDataTag* d, XMLElementType kind, int inde
 
 int XMLNode::detachFromParent(XMLNodeDataTag* d) {
     XMLNodeDataTag* q = d->parent;
+    XMLNodeDataTag** const children = childArray(q);
     int i = 0;
-    while (q->children[i] != d) i++;
+    while (children[i] != d) i++;
+    takeOutRecords(q, &ArrayTable::children, children, q->childCount, i, 1);
     q->childCount--;
-    if (q->childCount) {
-        std::memmove(q->children + i, q->children + i + 1,
-                     static_cast<size_t>(q->childCount - i) * sizeof(XMLNodeDataTag*));
-    } else {
-        arrayFree(q, q->children);
-        q->children = nullptr;
-    }
     return removeOrderElement(q, elementChildNode, i);
 }
 
@@ -220,11 +215,13 @@ void trimArray(NodeData* d, T** p, int count) {
 }  // namespace
 
 void XMLNode::exactMemory(XMLNodeDataTag* d) {
-    trimArray(d, &d->order, orderCount(d));
-    trimArray(d, &d->children, d->childCount);
-    trimArray(d, &d->attributes, d->attributeCount);
-    trimArray(d, &d->texts, d->textCount);
-    trimArray(d, &d->clears, d->clearCount);
+    ArrayTable* const t = d->arrays;
+    if (!t) return;  // packed arrays are exactly as long as their counts
+    trimArray(d, &t->order, orderCount(d));
+    trimArray(d, &t->children, d->childCount);
+    trimArray(d, &t->attributes, d->attributeCount);
+    trimArray(d, &t->texts, d->textCount);
+    trimArray(d, &t->clears, d->clearCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -245,7 +242,7 @@ int XMLNode::nElement() const {
 
 XMLNode XMLNode::getChildNode(int i) const {
     if (!nodeData || i < 0 || i >= nodeData->childCount) return XMLNode();
-    return XMLNode(nodeData->children[i]);
+    return XMLNode(childArray(nodeData)[i]);
 }
 
 XMLNode XMLNode::getParentNode() const {
@@ -255,27 +252,27 @@ XMLNode XMLNode::getParentNode() const {
 
 XMLAttribute XMLNode::getAttribute(int i) const {
     if (!nodeData || i < 0 || i >= nodeData->attributeCount) return emptyXMLAttribute;
-    return nodeData->attributes[i];
+    return attributeArray(nodeData)[i];
 }
 
 const char* XMLNode::getAttributeName(int i) const {
     if (!nodeData || i < 0 || i >= nodeData->attributeCount) return nullptr;
-    return nodeData->attributes[i].name;
+    return attributeArray(nodeData)[i].name;
 }
 
 const char* XMLNode::getAttributeValue(int i) const {
     if (!nodeData || i < 0 || i >= nodeData->attributeCount) return nullptr;
-    return nodeData->attributes[i].value;
+    return attributeArray(nodeData)[i].value;
 }
 
 const char* XMLNode::getText(int i) const {
     if (!nodeData || i < 0 || i >= nodeData->textCount) return nullptr;
-    return nodeData->texts[i];
+    return textArray(nodeData)[i];
 }
 
 XMLClear XMLNode::getClear(int i) const {
     if (!nodeData || i < 0 || i >= nodeData->clearCount) return emptyXMLClear;
-    return nodeData->clears[i];
+    return clearArray(nodeData)[i];
 }
 
 char XMLNode::isDeclaration() const { return nodeData ? nodeData->declarationFlag : 0; }

@@ -13,45 +13,117 @@
 #include <cstring>
 
 namespace xml_internal {
-struct NodeBlock;  // model/memory.h
-}
 
-// The node data record.  Every array pointer is null until the first record
-// of its kind is added; an array always has room for at least its count.
+struct NodeBlock;  // model/memory.h
+
+// The separate array pointers of a record whose arrays do not lie packed
+// after it (see below).  Each is null until the first record of its kind is
+// added; an array always has room for at least its count.
+struct ArrayTable {
+    XMLAttribute* attributes;            // names and values owned
+    char** texts;                        // owned strings
+    XMLClear* clears;                    // values owned, delimiters never
+    XMLNode::XMLNodeDataTag** children;  // each slot holds one reference
+    int* order;                          // index * 4 + kind, in document order
+};
+
+}  // namespace xml_internal
+
+// The node data record: 56 bytes, the most numerous object of a tree.
+//
+// Its arrays are in one of two forms:
+// - packed (`arrays` null): they lie right after the record, each exactly as
+//   long as its count, in the order of PackedLayout below.  The parser and
+//   deep copy write every record so, and a new record with nothing in it is
+//   packed too.  A deletion moves the arrays after the deleted record down,
+//   so the form holds.
+// - separate (`arrays` set): the table holds one pointer per array, each
+//   anywhere (model/memory.h).  The first addition to a packed record moves
+//   its array pointers into a table (unpackArrays); the arrays stay where
+//   they are until they must grow.
+// Every array is reached through the accessors below (childArray, ...).
 //
 // `children` holds one pointer per child; each slot holds one reference to
 // the child's node data, exactly like a handle (a handle is one pointer), but
 // stored as a plain pointer so that arrays can be grown with realloc and
 // moved with memmove.
 struct XMLNode::XMLNodeDataTag {
-    char* name;  // owned; null for a nameless node
+    char* name;                        // owned; null for a nameless node
+    XMLNodeDataTag* parent;            // not owned, not counted; null for a root
+    xml_internal::ArrayTable* arrays;  // null while the arrays are packed
+    // The block this record holds one reference on, or null: strings and
+    // arrays inside it belong to the block (model/memory.h).
+    xml_internal::NodeBlock* block;
     int childCount;
     int textCount;
     int clearCount;
     int attributeCount;
+    int referenceCount;    // handles, plus the parent's slot
     char declarationFlag;  // set once at creation
     // Set when the parser or deep copy wrote the record whole into a chunk
     // of its block (record, strings and arrays) and nothing has been stored
     // in it since: releasing it then frees nothing but the block reference.
     // Every store of a string or an array clears it (model/memory.h).
     char wholeInChunk;
-    int referenceCount;  // handles, plus the parent's slot
-    // (The small fields come first, packed together: a parsed element is
-    // mostly its record, 88 bytes.)
-    XMLNodeDataTag* parent;     // not owned, not counted; null for a root
-    XMLNodeDataTag** children;  // each slot holds one reference
-    char** texts;               // owned strings
-    XMLClear* clears;           // values owned, delimiters never
-    XMLAttribute* attributes;   // names and values owned
-    int* order;                 // index * 4 + kind, in document order
-    // The block this record holds one reference on, or null: strings and
-    // arrays inside it belong to the block (model/memory.h).
-    xml_internal::NodeBlock* block;
 };
 
 namespace xml_internal {
 
 using NodeData = XMLNode::XMLNodeDataTag;
+
+static_assert(sizeof(NodeData) == 7 * sizeof(void*) || sizeof(void*) != 8,
+              "a record takes 56 bytes on 64-bit platforms");
+
+// Where the packed arrays of a record with the given counts lie, in bytes
+// from the record's start: attributes, texts, clear tags, children, then the
+// order entries, each exactly its count long; `end` is one past the last.
+// Every record size is a multiple of 8, so each array stays aligned for
+// pointers (the order entries last, as they need less).  The children come
+// after the arrays whose strings a release frees: the release walk keeps its
+// cursor in `childCount`.
+struct PackedLayout {
+    size_t attributes, texts, clears, children, order, end;
+    PackedLayout(int childCount, int attributeCount, int textCount, int clearCount) {
+        attributes = sizeof(NodeData);
+        texts = attributes + static_cast<size_t>(attributeCount) * sizeof(XMLAttribute);
+        clears = texts + static_cast<size_t>(textCount) * sizeof(char*);
+        children = clears + static_cast<size_t>(clearCount) * sizeof(XMLClear);
+        order = children + static_cast<size_t>(childCount) * sizeof(NodeData*);
+        end = order + (static_cast<size_t>(childCount) + textCount + clearCount) * sizeof(int);
+    }
+    explicit PackedLayout(const NodeData* d)
+        : PackedLayout(d->childCount, d->attributeCount, d->textCount, d->clearCount) {}
+};
+
+// The address `offset` bytes from the start of the record `d`.
+template <typename T>
+inline T* atOffset(const NodeData* d, size_t offset) {
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(const_cast<NodeData*>(d)) + offset);
+}
+
+// The arrays of a record, in either form.  A packed array's address is where
+// it lies even when its count is 0 (never to be read then); a separate one
+// is null until the first record of its kind is added.
+inline XMLAttribute* attributeArray(const NodeData* d) {
+    if (d->arrays) return d->arrays->attributes;
+    return atOffset<XMLAttribute>(d, sizeof(NodeData));
+}
+inline char** textArray(const NodeData* d) {
+    if (d->arrays) return d->arrays->texts;
+    return atOffset<char*>(d, PackedLayout(d).texts);
+}
+inline XMLClear* clearArray(const NodeData* d) {
+    if (d->arrays) return d->arrays->clears;
+    return atOffset<XMLClear>(d, PackedLayout(d).clears);
+}
+inline NodeData** childArray(const NodeData* d) {
+    if (d->arrays) return d->arrays->children;
+    return atOffset<NodeData*>(d, PackedLayout(d).children);
+}
+inline int* orderArray(const NodeData* d) {
+    if (d->arrays) return d->arrays->order;
+    return atOffset<int>(d, PackedLayout(d).order);
+}
 
 
 // Opens the handle's protected machinery to the library's own free functions
@@ -101,17 +173,14 @@ inline int orderCount(const NodeData* d) { return d->childCount + d->textCount +
 // attribute and clear-tag records).
 inline void freeOwned(const char* s) { std::free(const_cast<char*>(s)); }
 
-// Sets a record to an empty nameless node without parent or contents; the
-// declaration flag, the reference count and the block are left as they are.
+// Sets a record to an empty nameless node without parent or contents (its
+// arrays packed, all empty); the declaration flag, the reference count and
+// the block are left as they are.  The caller has freed the array table.
 inline void clearNodeData(NodeData* d) {
     d->name = nullptr;
     d->childCount = d->textCount = d->clearCount = d->attributeCount = 0;
     d->parent = nullptr;
-    d->children = nullptr;
-    d->texts = nullptr;
-    d->clears = nullptr;
-    d->attributes = nullptr;
-    d->order = nullptr;
+    d->arrays = nullptr;
 }
 
 // Name lookups (lookup.cpp).  The index of the first child (attribute) at or

@@ -18,7 +18,7 @@ int positionOfItem(const NodeData* d, XMLElementType kind, int index, int count)
     const int entry = orderEntry(index, kind);
     const int t = orderCount(d);
     for (int p = 0; p < t; p++)
-        if (d->order[p] == entry) return p;
+        if (orderArray(d)[p] == entry) return p;
     return -1;
 }
 
@@ -28,7 +28,7 @@ int XMLNode::indexText(const char* storedText) const {
     if (!nodeData) return -1;
     if (!storedText) return nodeData->textCount > 0 ? 0 : -1;
     for (int i = 0; i < nodeData->textCount; i++)
-        if (nodeData->texts[i] == storedText) return i;
+        if (textArray(nodeData)[i] == storedText) return i;
     return -1;
 }
 
@@ -36,7 +36,7 @@ int XMLNode::indexClear(const char* storedValue) const {
     if (!nodeData) return -1;
     if (!storedValue) return nodeData->clearCount > 0 ? 0 : -1;
     for (int i = 0; i < nodeData->clearCount; i++)
-        if (nodeData->clears[i].value == storedValue) return i;
+        if (clearArray(nodeData)[i].value == storedValue) return i;
     return -1;
 }
 
@@ -68,7 +68,7 @@ int XMLNode::positionOfClear(XMLClear* record) const {
 int XMLNode::positionOfChildNode(XMLNode child) const {
     if (!nodeData || !child.nodeData) return -1;
     for (int i = nodeData->childCount - 1; i >= 0; i--)
-        if (nodeData->children[i] == child.nodeData)
+        if (childArray(nodeData)[i] == child.nodeData)
             return positionOfItem(nodeData, elementChildNode, i, nodeData->childCount);
     return -1;
 }

@@ -38,7 +38,7 @@ XMLAttribute* XMLNode::updateAttribute_WOSD(char* newValue, char* newName, int i
         std::free(newValue);
         return nullptr;
     }
-    XMLAttribute* r = nodeData->attributes + index;
+    XMLAttribute* r = attributeArray(nodeData) + index;
     if (r->value && r->value != newValue) freeNodeString(nodeData, r->value);
     storeString(nodeData, r->value, newValue);
     if (newName && r->name != newName) {
@@ -125,7 +125,7 @@ const char* XMLNode::updateText_WOSD(char* newText, int index) {
     }
     if (index < 0 || index >= nodeData->textCount) return addText_WOSD(newText, -1);
     if (!newText) return nullptr;
-    char** slot = nodeData->texts + index;
+    char** slot = textArray(nodeData) + index;
     if (*slot != newText) {
         freeNodeString(nodeData, *slot);
         storeString(nodeData, *slot, newText);
@@ -166,7 +166,7 @@ XMLClear* XMLNode::updateClear_WOSD(char* newValue, int index) {
     }
     if (index < 0 || index >= nodeData->clearCount)
         return addClear_WOSD(newValue, nullptr, nullptr, -1);
-    XMLClear* r = nodeData->clears + index;
+    XMLClear* r = clearArray(nodeData) + index;
     if (r->value != newValue) {
         freeNodeString(nodeData, r->value);
         // May be null: the clear tag is then left without value.

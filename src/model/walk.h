@@ -67,17 +67,19 @@ bool readWalk(NodeData* root, Visitor& v) {
     size_t depth = 0;  // levels open below the root
     int position = 0;  // in the current node's order array
     NodeData* d = root;
+    // The current node's order entries, read once for each node reached.
+    const int* order = orderArray(d);
+    int t = order ? orderCount(d) : 0;
     bool ok = true;
     for (;;) {
-        const int t = d->order ? orderCount(d) : 0;
         if (position < t) {
-            const int entry = d->order[position++];
+            const int entry = order[position++];
             const int kind = entryKind(entry);
             if (kind != elementChildNode) {
                 v.item(d, static_cast<XMLElementType>(kind), entryIndex(entry));
                 continue;
             }
-            NodeData* c = d->children[entryIndex(entry)];
+            NodeData* c = childArray(d)[entryIndex(entry)];
             if (!v.enter(c)) continue;
             if (depth == capacity) {
                 const size_t grown = capacity * 2;
@@ -94,12 +96,14 @@ bool readWalk(NodeData* root, Visitor& v) {
             stack[depth++] = position;
             d = c;
             position = 0;
-            continue;
+        } else {
+            v.leave(d);
+            if (depth == 0) break;
+            position = stack[--depth];
+            d = d->parent;
         }
-        v.leave(d);
-        if (depth == 0) break;
-        position = stack[--depth];
-        d = d->parent;
+        order = orderArray(d);
+        t = order ? orderCount(d) : 0;
     }
     if (stack != local) std::free(stack);
     return ok;
@@ -111,7 +115,9 @@ void dismantleWalk(NodeData* root, Visitor& v) {
     int n = d->childCount;  // the cursor of `d`, kept in its childCount while below it
     for (;;) {
         if (n > 0) {
-            NodeData* const c = d->children[--n];
+            // Lowering childCount below moves no array that the release
+            // reads: packed children come after the arrays of strings.
+            NodeData* const c = childArray(d)[--n];
             if (!v.descend(c)) continue;
             const int below = c->childCount;
             if (below == 0) {

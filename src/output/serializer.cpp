@@ -491,10 +491,14 @@ struct StreamingSink {
 // overlap instead of waiting for each in turn.  A prefetch never faults, so
 // null pointers need no test.
 inline void prefetchContents(const NodeData* d) {
-    prefetch(d->order);
-    prefetch(d->children);
-    prefetch(d->attributes);
-    prefetch(d->texts);
+    if (const ArrayTable* t = d->arrays) {
+        prefetch(t->order);
+        prefetch(t->children);
+        prefetch(t->attributes);
+        prefetch(t->texts);
+    } else {
+        prefetch(d + 1);  // packed arrays follow the record
+    }
     prefetch(d->name);
 }
 
@@ -544,8 +548,9 @@ void startNode(Sink& sink, WriteFrame* f, NodeData* d, int level) {
     if (declaration) o.put('?');
     o.put(d->name, nameLength);
     o.put(' ');
+    const XMLAttribute* const attributes = attributeArray(d);
     for (int i = 0; i < d->attributeCount; i++) {
-        const XMLAttribute& a = d->attributes[i];
+        const XMLAttribute& a = attributes[i];
         if (!a.name || !a.name[0]) continue;
         const size_t n = std::strlen(a.name);
         if (!a.value) {
@@ -646,9 +651,9 @@ struct WriteVisitor {
     void item(NodeData* d, XMLElementType kind, int index) {
         const int e = stack.frames[stack.size - 1].effective;
         if (kind == elementText)
-            writeText(sink, e, d->texts[index]);
+            writeText(sink, e, textArray(d)[index]);
         else
-            writeClear(sink, e, d->clears[index]);
+            writeClear(sink, e, clearArray(d)[index]);
     }
     void leave(NodeData*) {
         endNode(sink, stack.frames[stack.size - 1]);

@@ -16,7 +16,7 @@ namespace {
 // nameless container whose first child node is one.
 bool needsDeclaration(const NodeData* d) {
     if (d->declarationFlag) return false;
-    if (!d->name && d->childCount > 0 && d->children[0]->declarationFlag) return false;
+    if (!d->name && d->childCount > 0 && childArray(d)[0]->declarationFlag) return false;
     return true;
 }
 

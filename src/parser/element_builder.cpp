@@ -80,15 +80,16 @@ inline void copyItems(T* to, const T* from, int count) {
 
 }  // namespace
 
-XMLPARSER_ALWAYS_INLINE void ElementBuilder::fillArrays(NodeData* d, const Frame& f,
+XMLPARSER_ALWAYS_INLINE void ElementBuilder::fillArrays(NodeData* d, const ArrayTable& to,
+                                                        const Frame& f,
                                                         const RecordShape& shape) const {
     // The shape's counts are read, not the record's: stores into the record
     // would make them be read again.
-    copyItems(d->attributes, attributes_.items + f.attributes, shape.attributes);
-    copyItems(d->texts, texts_.items + f.texts, shape.texts);
-    copyItems(d->clears, clears_.items + f.clears, shape.clears);
-    copyItems(d->order, order_.items + f.order, shape.children + shape.texts + shape.clears);
-    NodeData** const children = d->children;
+    copyItems(to.attributes, attributes_.items + f.attributes, shape.attributes);
+    copyItems(to.texts, texts_.items + f.texts, shape.texts);
+    copyItems(to.clears, clears_.items + f.clears, shape.clears);
+    copyItems(to.order, order_.items + f.order, shape.children + shape.texts + shape.clears);
+    NodeData** const children = to.children;
     NodeData* const* from = children_.items + f.children;
     for (int i = 0; i < shape.children; i++) {
         children[i] = from[i];
@@ -142,14 +143,16 @@ XMLPARSER_ALWAYS_INLINE bool ElementBuilder::writeElement(const Frame& f,
     XMLPARSER_ASSERT(order_.count - f.order ==
                      static_cast<size_t>(shape.children) + shape.texts + shape.clears);
     char* strings;
-    NodeData* const d = writeChunkRecord(blocks_, shape, f.declaration, kWholeInText, &strings);
+    ArrayTable to;
+    NodeData* const d =
+        writeChunkRecord(blocks_, shape, f.declaration, kWholeInText, &strings, &to);
     if (!d) {
         dropChildren(f);
         popTo(f);
         return false;
     }
     d->name = text_ + f.name;
-    fillArrays(d, f, shape);
+    fillArrays(d, to, f, shape);
     popTo(f);
     if (!pushItem(children_, d, top().children, elementChildNode)) {
         NodeAccess h;
@@ -164,8 +167,7 @@ bool ElementBuilder::closeBase() {
     frames_.count = 0;
     NodeData* const d = base_;
     if (order_.count == f.order && attributes_.count == f.attributes) return true;
-    const bool fresh = !d->block && !d->children && !d->attributes && !d->texts && !d->clears &&
-                       !d->order && !d->childCount && !d->attributeCount;
+    const bool fresh = !d->block && !d->arrays && orderCount(d) == 0 && !d->attributeCount;
     if (!fresh) return appendToBase(f);
     // A node without content (the top node of a parse) takes its arrays from
     // a chunk, like the elements, and its strings stay in the text.
@@ -176,7 +178,7 @@ bool ElementBuilder::closeBase() {
         popTo(f);
         return false;
     }
-    fillArrays(d, f, shape);
+    fillArrays(d, *d->arrays, f, shape);
     popTo(f);
     return true;
 }
@@ -192,10 +194,11 @@ bool ElementBuilder::appendToBase(const Frame& f) {
     const int t = orderCount(d);
     bool ok = static_cast<size_t>(INT_MAX) - static_cast<size_t>(t) >= no &&
               static_cast<size_t>(INT_MAX - d->attributeCount) >= na;
-    ok = ok && reserveMore(d, d->children, d->childCount, nc) &&
-         reserveMore(d, d->attributes, d->attributeCount, na) &&
-         reserveMore(d, d->texts, d->textCount, nt) &&
-         reserveMore(d, d->clears, d->clearCount, nl) && reserveMore(d, d->order, t, no);
+    ArrayTable* const to = ok ? unpackArrays(d) : nullptr;
+    ok = to && reserveMore(d, to->children, d->childCount, nc) &&
+         reserveMore(d, to->attributes, d->attributeCount, na) &&
+         reserveMore(d, to->texts, d->textCount, nt) &&
+         reserveMore(d, to->clears, d->clearCount, nl) && reserveMore(d, to->order, t, no);
     // Every string copied before anything is stored.
     Stack<char*> copies;
     ok = ok && copies.reserve(2 * na + nt + nl + 1);
@@ -218,16 +221,16 @@ bool ElementBuilder::appendToBase(const Frame& f) {
     }
     size_t k = 0;
     for (size_t i = 0; i < na; i++) {
-        XMLAttribute& r = d->attributes[d->attributeCount++];
+        XMLAttribute& r = to->attributes[d->attributeCount++];
         r.name = copies.items[k++];
         r.value = copies.items[k++];
     }
     const int indexBase[4] = {d->childCount, 0, d->textCount, d->clearCount};
     for (size_t i = 0; i < nt; i++)
-        d->texts[d->textCount + static_cast<int>(i)] = copies.items[k++];
+        to->texts[d->textCount + static_cast<int>(i)] = copies.items[k++];
     for (size_t i = 0; i < nl; i++) {
         const XMLClear& c = clears_.items[f.clears + i];
-        XMLClear& r = d->clears[d->clearCount + static_cast<int>(i)];
+        XMLClear& r = to->clears[d->clearCount + static_cast<int>(i)];
         r.value = copies.items[k++];
         r.openTag = c.openTag;
         r.closeTag = c.closeTag;
@@ -235,11 +238,11 @@ bool ElementBuilder::appendToBase(const Frame& f) {
     for (size_t i = 0; i < nc; i++) {
         NodeData* c = children_.items[f.children + i];
         c->parent = d;
-        d->children[d->childCount + static_cast<int>(i)] = c;
+        to->children[d->childCount + static_cast<int>(i)] = c;
     }
     for (size_t i = 0; i < no; i++) {
         const int e = order_.items[f.order + i];
-        d->order[t + static_cast<int>(i)] =
+        to->order[t + static_cast<int>(i)] =
             orderEntry(entryIndex(e) + indexBase[entryKind(e)], entryKind(e));
     }
     d->childCount += static_cast<int>(nc);

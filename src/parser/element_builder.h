@@ -188,7 +188,8 @@ private:
     // does not add to the parse's peak while the tree grows.
     static void beforeNewBlock(void* builder);
     RecordShape shapeOf(const Frame& f) const;
-    void fillArrays(NodeData* d, const Frame& f, const RecordShape& shape) const;
+    void fillArrays(NodeData* d, const ArrayTable& to, const Frame& f,
+                    const RecordShape& shape) const;
     bool writeElement(const Frame& f, const RecordShape& shape);
     bool appendToBase(const Frame& f);
     void dropChildren(const Frame& f);

@@ -73,7 +73,7 @@ XMLNode parsed(const XMLNode& top, const XML& x, const char* text, const char* f
         if (!name || !sameIgnoringAsciiCase(name, firstTag)) {
             XMLNode found;
             for (int i = 0; i < r->childCount; i++) {
-                const char* childName = r->children[i]->name;
+                const char* childName = childArray(r)[i]->name;
                 if (childName && sameIgnoringAsciiCase(childName, firstTag)) {
                     found = result.getChildNode(i);
                     break;

@@ -32,12 +32,13 @@ char XMLNode::maybeAddTxT(void* state, const char* end) {
     XMLNodeDataTag* d = nodeData;
     const int t = orderCount(d);
     if (removeCommentsInMiddleOfText && d->textCount > 0 && d->clearCount > 0 && t >= 2) {
-        const int last = d->order[t - 1];
-        const int before = d->order[t - 2];
+        const int* const order = orderArray(d);
+        const int last = order[t - 1];
+        const int before = order[t - 2];
         if (entryKind(last) == elementClear && entryKind(before) == elementText &&
-            d->clears[entryIndex(last)].openTag == XMLClearTags[2].open) {
+            clearArray(d)[entryIndex(last)].openTag == XMLClearTags[2].open) {
             // Join first, so that a failure leaves the node as it was.
-            char*& kept = d->texts[entryIndex(before)];
+            char*& kept = textArray(d)[entryIndex(before)];
             const size_t a = std::strlen(kept);
             char* joined = growNodeString(d, kept, a, a + length + 1);
             if (!joined) {
@@ -50,12 +51,10 @@ char XMLNode::maybeAddTxT(void* state, const char* end) {
             std::free(text);
 
             const int ci = entryIndex(last);  // the last clear tag: no other one moves
-            freeNodeString(d, d->clears[ci].value);
+            XMLClear* const clears = clearArray(d);
+            freeNodeString(d, clears[ci].value);
+            takeOutRecords(d, &ArrayTable::clears, clears, d->clearCount, ci, 1);
             d->clearCount--;
-            if (d->clearCount == 0) {
-                arrayFree(d, d->clears);
-                d->clears = nullptr;
-            }
             removeOrderElement(d, elementClear, ci);
             return 0;
         }

@@ -93,11 +93,11 @@ TEST_F(Catalogue, MillionDeepNesting) {
             size_t levels = 1;
             const NodeData* d = NodeAccess::data(tree);
             while (d->childCount) {
-                d = d->children[0];
+                d = xml_internal::childArray(d)[0];
                 levels++;
             }
             EXPECT_EQ(levels, depth);
-            EXPECT_STREQ(d->texts[0], "x");
+            EXPECT_STREQ(xml_internal::textArray(d)[0], "x");
         },
         true);
     // Never closed: every level is closed by the end of the text.

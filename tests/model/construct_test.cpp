@@ -25,9 +25,12 @@ std::string contents(const XMLNode& n) {
         if (!s.empty()) s += ' ';
         const int i = e >> 2;
         switch (e & 3) {
-            case elementText: s += std::string("t") + d->texts[i]; break;
-            case elementClear: s += std::string("x") + d->clears[i].value; break;
-            default: s += std::string("c") + (d->children[i]->name ? d->children[i]->name : "?");
+            case elementText: s += std::string("t") + xml_internal::textArray(d)[i]; break;
+            case elementClear: s += std::string("x") + xml_internal::clearArray(d)[i].value; break;
+            default:
+                s += std::string("c") + (xml_internal::childArray(d)[i]->name
+                                             ? xml_internal::childArray(d)[i]->name
+                                             : "?");
         }
     }
     return s;

@@ -49,21 +49,24 @@ void expectNothingSharedButDelimiters(const NodeData* s, const NodeData* c) {
     }
     EXPECT_NE(s, c);
     for (int i = 0; i < s->attributeCount; i++) {
-        EXPECT_NE(s->attributes[i].name, c->attributes[i].name);
-        if (s->attributes[i].value) {
-            EXPECT_NE(s->attributes[i].value, c->attributes[i].value);
+        EXPECT_NE(xml_internal::attributeArray(s)[i].name, xml_internal::attributeArray(c)[i].name);
+        if (xml_internal::attributeArray(s)[i].value) {
+            EXPECT_NE(xml_internal::attributeArray(s)[i].value,
+                      xml_internal::attributeArray(c)[i].value);
         }
     }
-    for (int i = 0; i < s->textCount; i++) EXPECT_NE(s->texts[i], c->texts[i]);
+    for (int i = 0; i < s->textCount; i++)
+        EXPECT_NE(xml_internal::textArray(s)[i], xml_internal::textArray(c)[i]);
     for (int i = 0; i < s->clearCount; i++) {
-        EXPECT_NE(s->clears[i].value, c->clears[i].value);
-        EXPECT_EQ(s->clears[i].openTag, c->clears[i].openTag);
-        EXPECT_EQ(s->clears[i].closeTag, c->clears[i].closeTag);
+        EXPECT_NE(xml_internal::clearArray(s)[i].value, xml_internal::clearArray(c)[i].value);
+        EXPECT_EQ(xml_internal::clearArray(s)[i].openTag, xml_internal::clearArray(c)[i].openTag);
+        EXPECT_EQ(xml_internal::clearArray(s)[i].closeTag, xml_internal::clearArray(c)[i].closeTag);
     }
     for (int i = 0; i < s->childCount; i++) {
-        EXPECT_EQ(c->children[i]->parent, c);
-        EXPECT_EQ(c->children[i]->referenceCount, 1);
-        expectNothingSharedButDelimiters(s->children[i], c->children[i]);
+        EXPECT_EQ(xml_internal::childArray(c)[i]->parent, c);
+        EXPECT_EQ(xml_internal::childArray(c)[i]->referenceCount, 1);
+        expectNothingSharedButDelimiters(xml_internal::childArray(s)[i],
+                                         xml_internal::childArray(c)[i]);
     }
 }
 
@@ -132,13 +135,12 @@ TEST(DeepCopy, ArraysHoldExactlyTheirCounts) {
     XMLNode m = XMLNode::createXMLTopNode("m");
     m.addText("a");
     m.deleteText(0);  // the order array stays allocated, with no entry
-    ASSERT_NE(D(m)->order, nullptr);
+    ASSERT_NE(xml_internal::orderArray(D(m)), nullptr);
     XMLNode copy = m.deepCopy();
-    EXPECT_EQ(D(copy)->order, nullptr);
-    EXPECT_EQ(D(copy)->texts, nullptr);
-    EXPECT_EQ(D(copy)->children, nullptr);
-    EXPECT_EQ(D(copy)->attributes, nullptr);
-    EXPECT_EQ(D(copy)->clears, nullptr);
+    // The copy's arrays lie packed after it, each exactly its count long:
+    // here none at all.
+    EXPECT_EQ(D(copy)->arrays, nullptr);
+    EXPECT_EQ(orderCount(D(copy)), 0);
     EXPECT_TRUE(TreesEqual(m, copy));
 
     // A node emptied by deleteNodeContent copies to a nameless empty node.
@@ -206,11 +208,12 @@ TEST(DeepCopy, EmptyNodeGivesTheEmptyNode) { EXPECT_TRUE(XMLNode().deepCopy().is
         if (!a || !b) return ::testing::AssertionFailure() << "depth differs at " << level;
         if (a == b || std::strcmp(a->name, b->name) != 0 || a->textCount != b->textCount ||
             a->attributeCount != b->attributeCount || a->childCount != b->childCount ||
-            (a->textCount && std::strcmp(a->texts[0], b->texts[0]) != 0) ||
-            (a->childCount && b->children[0]->parent != b))
+            (a->textCount &&
+             std::strcmp(xml_internal::textArray(a)[0], xml_internal::textArray(b)[0]) != 0) ||
+            (a->childCount && xml_internal::childArray(b)[0]->parent != b))
             return ::testing::AssertionFailure() << "differs at level " << level;
-        a = a->childCount ? a->children[0] : nullptr;
-        b = b->childCount ? b->children[0] : nullptr;
+        a = a->childCount ? xml_internal::childArray(a)[0] : nullptr;
+        b = b->childCount ? xml_internal::childArray(b)[0] : nullptr;
     }
     return ::testing::AssertionSuccess();
 }

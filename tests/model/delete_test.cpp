@@ -44,14 +44,14 @@ TEST_F(Mixed, DeletingTheLastTextFreesItsArrayOnly) {
     n.deleteText(0);
     n.deleteText(0);
     EXPECT_EQ(n.nText(), 0);
-    EXPECT_EQ(D(n)->texts, nullptr);
+    EXPECT_EQ(xml_internal::textArray(D(n)), nullptr);
     EXPECT_EQ(orderOf(n), (std::vector<int>{0, 3}));
-    EXPECT_NE(D(n)->order, nullptr);
+    EXPECT_NE(xml_internal::orderArray(D(n)), nullptr);
     EXPECT_EQ(n.positionOfClear(0), 1);
     EXPECT_TRUE(TreeInvariantsHold(n));
 
     n.deleteClear(0);
-    EXPECT_EQ(D(n)->clears, nullptr);
+    EXPECT_EQ(xml_internal::clearArray(D(n)), nullptr);
     EXPECT_EQ(orderOf(n), (std::vector<int>{0}));
     EXPECT_TRUE(TreeInvariantsHold(n));
 }
@@ -128,13 +128,13 @@ TEST(DeleteAttribute, ByIndexNameAndRecord) {
     n.deleteAttribute(1);
     EXPECT_EQ(n.nAttribute(), 1);
     EXPECT_STREQ(n.getAttributeValue(0), "2");
-    EXPECT_EQ(D(n)->order, nullptr);  // attributes never touch the order
+    EXPECT_EQ(xml_internal::orderArray(D(n)), nullptr);  // attributes never touch the order
 
     // The record may point at the node's own name.
     XMLAttribute own = n.getAttribute(0);
     n.deleteAttribute(&own);
     EXPECT_EQ(n.nAttribute(), 0);
-    EXPECT_EQ(D(n)->attributes, nullptr);
+    EXPECT_EQ(xml_internal::attributeArray(D(n)), nullptr);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(ModelFuzzRegression, MoveOnlyChildWithinItsParent) {
         ASSERT_EQ(h[0].nChildNode(), 1);
         EXPECT_EQ(NodeAccess::data(h[0].getChildNode(0)), NodeAccess::data(h[1]));
         // The position counts the contents without the moved child: [t].
-        const int* order = NodeAccess::data(h[0])->order;
+        const int* order = xml_internal::orderArray(NodeAccess::data(h[0]));
         EXPECT_EQ(order[position == 0 ? 0 : 1], elementChildNode);
         EXPECT_EQ(order[position == 0 ? 1 : 0], elementText);
         EXPECT_TRUE(ForestInvariantsHold(h, 3));

@@ -347,7 +347,7 @@ TEST(EnumContents, AttributesFirstThenDocumentOrder) {
     XMLContentEntry e0 = n.enumContents(0);
     EXPECT_EQ(e0.kind, elementAttribute);
     EXPECT_STREQ(e0.attribute.name, "p");
-    EXPECT_EQ(e0.attribute.value, NodeAccess::data(n)->attributes[0].value);
+    EXPECT_EQ(e0.attribute.value, xml_internal::attributeArray(NodeAccess::data(n))[0].value);
     EXPECT_TRUE(e0.childNode.isEmpty());
     XMLContentEntry e1 = n.enumContents(1);
     EXPECT_EQ(e1.kind, elementAttribute);

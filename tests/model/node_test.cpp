@@ -219,14 +219,17 @@ TEST(Release, NodeContentIsFreedAfterItsDescendants) {
     };
     std::vector<Child> children;
     for (int i = 0; i < r->childCount; i++) {
-        const NodeData* c = r->children[i];
+        const NodeData* c = xml_internal::childArray(r)[i];
         children.push_back(
             {recordFreed(c),
-             {heapBlockOf(c, c->children), heapBlockOf(c, c->texts), stringFreed(c, c->name)},
-             recordFreed(c->children[0]),
-             heapBlockOf(c->children[0], c->children[0]->attributes)});
+             {heapBlockOf(c, xml_internal::childArray(c)),
+              heapBlockOf(c, xml_internal::textArray(c)), stringFreed(c, c->name)},
+             recordFreed(xml_internal::childArray(c)[0]),
+             heapBlockOf(xml_internal::childArray(c)[0],
+                         xml_internal::attributeArray(xml_internal::childArray(c)[0]))});
     }
-    const void* rootArrays[] = {heapBlockOf(r, r->children), heapBlockOf(r, r->order),
+    const void* rootArrays[] = {heapBlockOf(r, xml_internal::childArray(r)),
+                                heapBlockOf(r, xml_internal::orderArray(r)),
                                 stringFreed(r, r->name)};
     const void* rootRecord = recordFreed(r);
 
@@ -361,8 +364,8 @@ TEST(OrderArray, RemoveTextEntry) {
     p.addText("t1");
     NodeData* d = NodeAccess::data(p);
     // Take text 0 out by hand as a deletion does, then its order entry.
-    free(d->texts[0]);
-    d->texts[0] = d->texts[1];
+    free(xml_internal::textArray(d)[0]);
+    xml_internal::textArray(d)[0] = xml_internal::textArray(d)[1];
     d->textCount = 1;
     EXPECT_EQ(NodeAccess::removeOrderElement(d, elementText, 0), 2);
     EXPECT_EQ(orderOf(p), (std::vector<int>{0, 2}));
@@ -375,12 +378,12 @@ TEST(ExactMemory, ReleasesArraysWhoseCountsDroppedToZero) {
     a.addText_priv(50, stringDup("t"), -1);
     a.addAttribute_priv(50, stringDup("k"), nullptr);
     NodeData* d = NodeAccess::data(p);
-    free(d->texts[0]);
+    free(xml_internal::textArray(d)[0]);
     d->textCount = 0;
     NodeAccess::exactMemory(d);
-    EXPECT_EQ(d->texts, nullptr);
-    EXPECT_EQ(d->order, nullptr);
-    EXPECT_NE(d->attributes, nullptr);
+    EXPECT_EQ(xml_internal::textArray(d), nullptr);
+    EXPECT_EQ(xml_internal::orderArray(d), nullptr);
+    EXPECT_NE(xml_internal::attributeArray(d), nullptr);
     EXPECT_EQ(p.nAttribute(), 1);
     EXPECT_TRUE(TreeInvariantsHold(p));
 }

@@ -24,7 +24,7 @@ TEST(UpdateAttribute, ByIndexOutOfRangeAppendsOnlyWithAName) {
     XMLNode n = XMLNode::createXMLTopNode("n");
     XMLAttribute* r = n.updateAttribute("v", "n", 0);
     ASSERT_EQ(n.nAttribute(), 1);
-    EXPECT_EQ(r, D(n)->attributes);
+    EXPECT_EQ(r, xml_internal::attributeArray(D(n)));
     EXPECT_STREQ(n.getAttributeName(0), "n");
     EXPECT_STREQ(n.getAttributeValue(0), "v");
 
@@ -47,7 +47,7 @@ TEST(UpdateAttribute, ByIndexReplacesValueAndOptionallyName) {
     n.addAttribute("b", "2");
 
     XMLAttribute* r = n.updateAttribute_WOSD(H("10"), nullptr, 0);
-    EXPECT_EQ(r, D(n)->attributes);
+    EXPECT_EQ(r, xml_internal::attributeArray(D(n)));
     EXPECT_STREQ(n.getAttributeName(0), "a");
     EXPECT_STREQ(n.getAttributeValue(0), "10");
 
@@ -85,7 +85,7 @@ TEST(UpdateAttribute, ByOldNameSetsIgnoringCase) {
     n.addAttribute("WIDTH", "1");
     n.addAttribute("width", "9");
     XMLAttribute* r = n.updateAttribute("2", nullptr, "width");
-    EXPECT_EQ(r, D(n)->attributes);
+    EXPECT_EQ(r, xml_internal::attributeArray(D(n)));
     EXPECT_STREQ(n.getAttributeName(0), "WIDTH");
     EXPECT_STREQ(n.getAttributeValue(0), "2");
     EXPECT_STREQ(n.getAttributeValue(1), "9");
@@ -135,7 +135,7 @@ TEST(UpdateAttribute, ByRecordMatchesTheOldRecordsName) {
     XMLAttribute second = n.getAttribute(1);
     XMLAttribute fresh = {"y", "new"};
     XMLAttribute* r = n.updateAttribute(&fresh, &second);
-    EXPECT_EQ(r, D(n)->attributes);  // the first x, by name
+    EXPECT_EQ(r, xml_internal::attributeArray(D(n)));  // the first x, by name
     EXPECT_STREQ(n.getAttributeName(0), "y");
     EXPECT_STREQ(n.getAttributeValue(1), "2");
 
@@ -261,7 +261,7 @@ TEST(UpdateClear, ValueOnlyDelimitersStay) {
     n.addClear("c0", "<!--", "-->");
     n.addText("t");
     XMLClear* r = n.updateClear("new", 0);
-    EXPECT_EQ(r, D(n)->clears);
+    EXPECT_EQ(r, xml_internal::clearArray(D(n)));
     EXPECT_STREQ(r->value, "new");
     EXPECT_STREQ(r->openTag, "<!--");
     EXPECT_STREQ(r->closeTag, "-->");
@@ -293,9 +293,9 @@ TEST(UpdateClear, ByStoredValueAndVeryPointer) {
     char* b = const_cast<char*>(n.getClear(1).value);
     EXPECT_EQ(n.updateClear_WOSD(b, static_cast<const char*>(b))->value, b);
     XMLClear* r = n.updateClear("B", static_cast<const char*>(b));
-    EXPECT_EQ(r, D(n)->clears + 1);
+    EXPECT_EQ(r, xml_internal::clearArray(D(n)) + 1);
     r = n.updateClear_WOSD(H("A"), static_cast<const char*>(nullptr));  // the first
-    EXPECT_EQ(r, D(n)->clears);
+    EXPECT_EQ(r, xml_internal::clearArray(D(n)));
     EXPECT_STREQ(r->value, "A");
     r = n.updateClear("c", "B");  // not a stored pointer: appended
     EXPECT_EQ(n.nClear(), 3);
@@ -309,7 +309,7 @@ TEST(UpdateClear, ByRecord) {
     XMLClear old = n.getClear(1);
     XMLClear fresh = {"B", "<ignored>", "</ignored>"};
     XMLClear* r = n.updateClear(&fresh, &old);
-    EXPECT_EQ(r, D(n)->clears + 1);
+    EXPECT_EQ(r, xml_internal::clearArray(D(n)) + 1);
     EXPECT_STREQ(r->value, "B");
     EXPECT_STREQ(r->openTag, "<y>");
 

@@ -135,8 +135,8 @@ const LayoutCase kLayouts[] = {
              r.addAttribute("k", "v");
              r.addAttribute("gone", "v");
              NodeData* d = NodeAccess::data(r);
-             xml_internal::freeOwned(d->attributes[2].name);
-             d->attributes[2].name = nullptr;
+             xml_internal::freeOwned(xml_internal::attributeArray(d)[2].name);
+             xml_internal::attributeArray(d)[2].name = nullptr;
          });
      },
      "<r k=\"v\"/>\n", "<r k=\"v\"/>"},

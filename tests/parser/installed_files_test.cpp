@@ -158,13 +158,13 @@ bool holdsTextTrimmedWhenRead(const XMLNode& root) {
         const xml_internal::NodeData* d = stack.back();
         stack.pop_back();
         for (int i = 0; i < d->textCount; i++) {
-            const char* t = d->texts[i];
+            const char* t = xml_internal::textArray(d)[i];
             if (!*t || xml_internal::isWhiteSpace(static_cast<unsigned char>(*t))) return true;
             const char* last = t;
             for (const char* p = t; *p; p = xml_internal::stepCharacter(table, p)) last = p;
             if (xml_internal::isWhiteSpace(static_cast<unsigned char>(*last))) return true;
         }
-        for (int i = 0; i < d->childCount; i++) stack.push_back(d->children[i]);
+        for (int i = 0; i < d->childCount; i++) stack.push_back(xml_internal::childArray(d)[i]);
     }
     return false;
 }

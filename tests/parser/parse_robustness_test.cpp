@@ -19,26 +19,31 @@ protected:
     void TearDown() override { XMLNode::setGlobalOptions(XMLNode::charEncodingUTF8, 1, 1, 1); }
 };
 
-NodeData* childData(const NodeData* d, int i) { return d->children[i]; }
+NodeData* childData(const NodeData* d, int i) { return xml_internal::childArray(d)[i]; }
 
 // Whether every array and string of `d` lies in the block it holds: written
 // once, at its exact size, with the record.
 void expectWrittenInItsBlock(const NodeData* d) {
     SCOPED_TRACE(d->name ? d->name : "(nameless)");
     ASSERT_NE(d->block, nullptr);
-    for (const void* array :
-         {static_cast<const void*>(d->children), static_cast<const void*>(d->attributes),
-          static_cast<const void*>(d->texts), static_cast<const void*>(d->clears),
-          static_cast<const void*>(d->order)})
+    for (const void* array : {static_cast<const void*>(xml_internal::childArray(d)),
+                              static_cast<const void*>(xml_internal::attributeArray(d)),
+                              static_cast<const void*>(xml_internal::textArray(d)),
+                              static_cast<const void*>(xml_internal::clearArray(d)),
+                              static_cast<const void*>(xml_internal::orderArray(d))})
         EXPECT_TRUE(!array || inNodeBlock(d, array));
-    EXPECT_EQ(roomOf(d, d->children, d->childCount), static_cast<size_t>(d->childCount));
+    EXPECT_EQ(roomOf(d, xml_internal::childArray(d), d->childCount),
+              static_cast<size_t>(d->childCount));
     EXPECT_TRUE(!d->name || inNodeBlock(d, d->name));
     for (int i = 0; i < d->attributeCount; i++) {
-        EXPECT_TRUE(inNodeBlock(d, d->attributes[i].name));
-        EXPECT_TRUE(!d->attributes[i].value || inNodeBlock(d, d->attributes[i].value));
+        EXPECT_TRUE(inNodeBlock(d, xml_internal::attributeArray(d)[i].name));
+        EXPECT_TRUE(!xml_internal::attributeArray(d)[i].value ||
+                    inNodeBlock(d, xml_internal::attributeArray(d)[i].value));
     }
-    for (int i = 0; i < d->textCount; i++) EXPECT_TRUE(inNodeBlock(d, d->texts[i]));
-    for (int i = 0; i < d->clearCount; i++) EXPECT_TRUE(inNodeBlock(d, d->clears[i].value));
+    for (int i = 0; i < d->textCount; i++)
+        EXPECT_TRUE(inNodeBlock(d, xml_internal::textArray(d)[i]));
+    for (int i = 0; i < d->clearCount; i++)
+        EXPECT_TRUE(inNodeBlock(d, xml_internal::clearArray(d)[i].value));
 }
 
 // Every element is written at its exact size however it closes: by "/>", by
@@ -64,10 +69,10 @@ TEST_F(RobustnessTest, EveryElementIsWrittenExactlyWhateverClosesIt) {
         void leave(NodeData*) {}
     } check;
     EXPECT_TRUE(readWalk(t, check));
-    // Leaves closed by "/>" have no arrays at all.
+    // Leaves closed by "/>" are a bare record: packed, with no array after it.
     NodeData* x = childData(childData(childData(t, 0), 0), 0);
-    EXPECT_EQ(x->children, nullptr);
-    EXPECT_EQ(x->order, nullptr);
+    EXPECT_EQ(x->arrays, nullptr);
+    EXPECT_EQ(xml_internal::PackedLayout(x).end, sizeof(NodeData));
     EXPECT_TRUE(TreeInvariantsHold(top));
 }
 
@@ -95,9 +100,10 @@ TEST_F(RobustnessTest, WideElementsAreWrittenExactly) {
     // An edit moves the array it grows to the heap, with room to spare,
     // and leaves the rest in the block.
     m.addChild("late");
-    EXPECT_FALSE(inNodeBlock(d, d->children));
-    EXPECT_GE(roomOf(d, d->children, d->childCount), static_cast<size_t>(d->childCount));
-    EXPECT_TRUE(inNodeBlock(d, d->texts));
+    EXPECT_FALSE(inNodeBlock(d, xml_internal::childArray(d)));
+    EXPECT_GE(roomOf(d, xml_internal::childArray(d), d->childCount),
+              static_cast<size_t>(d->childCount));
+    EXPECT_TRUE(inNodeBlock(d, xml_internal::textArray(d)));
     EXPECT_EQ(std::string(m.getChildNode(120).getName()), "late");
     EXPECT_TRUE(TreeInvariantsHold(m));
 }
@@ -111,7 +117,7 @@ const int kDeep = 1000000;
 int depthOf(const XMLNode& node) {
     int depth = 0;
     for (const NodeData* d = NodeAccess::data(node); d; depth++)
-        d = d->childCount ? d->children[0] : nullptr;
+        d = d->childCount ? xml_internal::childArray(d)[0] : nullptr;
     return depth;
 }
 

@@ -33,7 +33,7 @@ TEST(TextJoinRegression, LongRunOfCommentsBetweenTextsIsLinear) {
     EXPECT_EQ(joined.back(), 'z');
     // The joined text is written at its exact size with its node.
     const xml_internal::NodeData* d = xml_internal::NodeAccess::data(n);
-    EXPECT_TRUE(inNodeBlock(d, d->texts[0]));
+    EXPECT_TRUE(inNodeBlock(d, xml_internal::textArray(d)[0]));
     EXPECT_LT(seconds, 60.0);
 }
 

@@ -19,8 +19,9 @@ inline int refs(const XMLNode& n) { return xml_internal::NodeAccess::data(n)->re
 // The node's order entries (index * 4 + kind), in document order.
 inline std::vector<int> orderOf(const XMLNode& n) {
     const xml_internal::NodeData* d = xml_internal::NodeAccess::data(n);
-    if (!d->order) return {};
-    return std::vector<int>(d->order, d->order + xml_internal::orderCount(d));
+    if (!xml_internal::orderArray(d)) return {};
+    return std::vector<int>(xml_internal::orderArray(d),
+                            xml_internal::orderArray(d) + xml_internal::orderCount(d));
 }
 
 // Whether `p` (a string or array of `d`) lies in the block `d` holds, so

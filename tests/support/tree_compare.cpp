@@ -35,8 +35,8 @@ std::string compareNode(const NodeData* x, const NodeData* y) {
         return "attribute count " + std::to_string(x->attributeCount) + " vs " +
                std::to_string(y->attributeCount);
     for (int i = 0; i < x->attributeCount; i++) {
-        const XMLAttribute& p = x->attributes[i];
-        const XMLAttribute& q = y->attributes[i];
+        const XMLAttribute& p = xml_internal::attributeArray(x)[i];
+        const XMLAttribute& q = xml_internal::attributeArray(y)[i];
         if (!sameString(p.name, q.name) || !sameString(p.value, q.value))
             return "attribute " + std::to_string(i) + " " + show(p.name) + "=" + show(p.value) +
                    " vs " + show(q.name) + "=" + show(q.value);
@@ -46,15 +46,17 @@ std::string compareNode(const NodeData* x, const NodeData* y) {
         return "content count " + std::to_string(n) + " vs " +
                std::to_string(xml_internal::orderCount(y));
     for (int p = 0; p < n; p++) {
-        const int ex = x->order[p], ey = y->order[p];
+        const int ex = xml_internal::orderArray(x)[p], ey = xml_internal::orderArray(y)[p];
         if ((ex & 3) != (ey & 3)) return "kind at position " + std::to_string(p);
         const int ix = ex >> 2, iy = ey >> 2;
-        if ((ex & 3) == elementText && !sameString(x->texts[ix], y->texts[iy]))
-            return "text at position " + std::to_string(p) + " " + show(x->texts[ix]) + " vs " +
-                   show(y->texts[iy]);
+        if ((ex & 3) == elementText &&
+            !sameString(xml_internal::textArray(x)[ix], xml_internal::textArray(y)[iy]))
+            return "text at position " + std::to_string(p) + " " +
+                   show(xml_internal::textArray(x)[ix]) + " vs " +
+                   show(xml_internal::textArray(y)[iy]);
         if ((ex & 3) == elementClear) {
-            const XMLClear& c = x->clears[ix];
-            const XMLClear& d = y->clears[iy];
+            const XMLClear& c = xml_internal::clearArray(x)[ix];
+            const XMLClear& d = xml_internal::clearArray(y)[iy];
             if (!sameString(c.value, d.value) || !sameString(c.openTag, d.openTag) ||
                 !sameString(c.closeTag, d.closeTag))
                 return "clear tag at position " + std::to_string(p) + " " + show(c.openTag) +
@@ -92,17 +94,18 @@ std::string compareNode(const NodeData* x, const NodeData* y) {
     while (!stack.empty()) {
         Level& top = stack.back();
         const int n = xml_internal::orderCount(top.x);
-        while (top.position < n && (top.x->order[top.position] & 3) != elementChildNode)
+        while (top.position < n &&
+               (xml_internal::orderArray(top.x)[top.position] & 3) != elementChildNode)
             top.position++;
         if (top.position == n) {
             stack.pop_back();
             continue;
         }
-        const int entry = top.x->order[top.position];
-        const int other = top.y->order[top.position];
+        const int entry = xml_internal::orderArray(top.x)[top.position];
+        const int other = xml_internal::orderArray(top.y)[top.position];
         top.position++;
-        const NodeData* cx = top.x->children[entry >> 2];
-        const NodeData* cy = top.y->children[other >> 2];
+        const NodeData* cx = xml_internal::childArray(top.x)[entry >> 2];
+        const NodeData* cy = xml_internal::childArray(top.y)[other >> 2];
         stack.push_back({cx, cy, 0});
         diff = compareNode(cx, cy);
         if (!diff.empty()) return failure(diff);
@@ -122,17 +125,22 @@ std::string compareNode(const NodeData* x, const NodeData* y) {
         if (d->childCount < 0 || d->textCount < 0 || d->clearCount < 0 || d->attributeCount < 0)
             return fail("negative count");
         if (d->referenceCount < 1) return fail("reference count below 1");
-        if ((d->childCount > 0) != (d->children != nullptr)) return fail("children array vs count");
-        if ((d->textCount > 0) != (d->texts != nullptr)) return fail("texts array vs count");
-        if ((d->clearCount > 0) != (d->clears != nullptr)) return fail("clears array vs count");
-        if ((d->attributeCount > 0) != (d->attributes != nullptr))
-            return fail("attributes array vs count");
+        // Separate arrays are null exactly while their counts are 0 (packed
+        // ones lie after the record whatever their counts).
+        if (const xml_internal::ArrayTable* t = d->arrays) {
+            if ((d->childCount > 0) != (t->children != nullptr))
+                return fail("children array vs count");
+            if ((d->textCount > 0) != (t->texts != nullptr)) return fail("texts array vs count");
+            if ((d->clearCount > 0) != (t->clears != nullptr)) return fail("clears array vs count");
+            if ((d->attributeCount > 0) != (t->attributes != nullptr))
+                return fail("attributes array vs count");
+        }
         const int n = xml_internal::orderCount(d);
-        if (n > 0 && !d->order) return fail("order array missing");
+        if (n > 0 && !xml_internal::orderArray(d)) return fail("order array missing");
         int next[4] = {0, 0, 0, 0};
         for (int p = 0; p < n; p++) {
-            const int kind = d->order[p] & 3;
-            const int index = d->order[p] >> 2;
+            const int kind = xml_internal::orderArray(d)[p] & 3;
+            const int index = xml_internal::orderArray(d)[p] >> 2;
             if (kind == elementAttribute) return fail("attribute kind in order array");
             if (index != next[kind])
                 return fail("order entry " + std::to_string(p) + " has index " +
@@ -143,11 +151,12 @@ std::string compareNode(const NodeData* x, const NodeData* y) {
             next[elementClear] != d->clearCount)
             return fail("order entries do not match the counts");
         for (int i = 0; i < d->textCount; i++)
-            if (!d->texts[i]) return fail("null text " + std::to_string(i));
+            if (!xml_internal::textArray(d)[i]) return fail("null text " + std::to_string(i));
         for (int i = 0; i < d->attributeCount; i++)
-            if (!d->attributes[i].name) return fail("null attribute name " + std::to_string(i));
+            if (!xml_internal::attributeArray(d)[i].name)
+                return fail("null attribute name " + std::to_string(i));
         for (int i = 0; i < d->childCount; i++) {
-            const NodeData* c = d->children[i];
+            const NodeData* c = xml_internal::childArray(d)[i];
             if (!c) return fail("null child slot " + std::to_string(i));
             if (c->parent != d) return fail("child " + std::to_string(i) + " has another parent");
             stack.push_back(c);
@@ -180,7 +189,7 @@ size_t ForestSize(const XMLNode* handles, size_t count) {
             const NodeData* d = stack.back();
             stack.pop_back();
             nodes++;
-            for (int i = 0; i < d->childCount; i++) stack.push_back(d->children[i]);
+            for (int i = 0; i < d->childCount; i++) stack.push_back(xml_internal::childArray(d)[i]);
         }
     }
     return nodes;
@@ -202,7 +211,7 @@ size_t ForestSize(const XMLNode* handles, size_t count) {
                 return ::testing::AssertionFailure()
                        << "node " << show(d->name) << ": reference count " << d->referenceCount
                        << ", expected " << expected;
-            for (int i = 0; i < d->childCount; i++) stack.push_back(d->children[i]);
+            for (int i = 0; i < d->childCount; i++) stack.push_back(xml_internal::childArray(d)[i]);
         }
         ::testing::AssertionResult tree =
             TreeInvariantsHold(NodeAccess::handle(const_cast<NodeData*>(root)));

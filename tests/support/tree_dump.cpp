@@ -17,10 +17,10 @@ void dump(const NodeData* d, std::string& out) {
         out += '{';
         for (int i = 0; i < d->attributeCount; i++) {
             if (i) out += ',';
-            out += d->attributes[i].name;
-            if (d->attributes[i].value) {
+            out += xml_internal::attributeArray(d)[i].name;
+            if (xml_internal::attributeArray(d)[i].value) {
                 out += '=';
-                out += d->attributes[i].value;
+                out += xml_internal::attributeArray(d)[i].value;
             }
         }
         out += '}';
@@ -30,14 +30,15 @@ void dump(const NodeData* d, std::string& out) {
     out += '(';
     for (int i = 0; i < n; i++) {
         if (i) out += ',';
-        const int e = d->order[i];
+        const int e = xml_internal::orderArray(d)[i];
         const int k = e >> 2;
         switch (e & 3) {
-            case elementChildNode: dump(d->children[k], out); break;
-            case elementText: out += '"' + str(d->texts[k]) + '"'; break;
+            case elementChildNode: dump(xml_internal::childArray(d)[k], out); break;
+            case elementText: out += '"' + str(xml_internal::textArray(d)[k]) + '"'; break;
             case elementClear:
-                out += '[' + str(d->clears[k].openTag) + '|' + str(d->clears[k].value) + '|' +
-                       str(d->clears[k].closeTag) + ']';
+                out += '[' + str(xml_internal::clearArray(d)[k].openTag) + '|' +
+                       str(xml_internal::clearArray(d)[k].value) + '|' +
+                       str(xml_internal::clearArray(d)[k].closeTag) + ']';
                 break;
             default: out += "?kind"; break;
         }
