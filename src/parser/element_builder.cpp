@@ -37,10 +37,10 @@ bool ElementBuilder::endNameMatches(size_t level, const char* text, size_t lengt
 
 char* ElementBuilder::joinTargetAfterComment() {
     const Frame& f = top();
-    if (texts_.count == f.texts || order_.count - f.order < 2) return nullptr;
+    if (texts_.count == f.texts || order_.count - f.order() < 2) return nullptr;
     const int last = order_.items[order_.count - 1];
     const int before = order_.items[order_.count - 2];
-    if (entryKind(last) != elementClear || entryKind(before) != elementText ||
+    if (last != elementClear || before != elementText ||
         clears_.top().openTag != XMLClearTags[2].open)
         return nullptr;
     // Nothing was added after that text but the comment, so it is the text
@@ -55,7 +55,7 @@ RecordShape ElementBuilder::shapeOf(const Frame& f) const {
                             static_cast<int>(attributes_.count - f.attributes),
                             static_cast<int>(texts_.count - f.texts),
                             static_cast<int>(clears_.count - f.clears), 0};
-    XMLPARSER_ASSERT(order_.count - f.order ==
+    XMLPARSER_ASSERT(order_.count - f.order() ==
                      static_cast<size_t>(shape.children) + shape.texts + shape.clears);
     return shape;
 }
@@ -88,12 +88,28 @@ XMLPARSER_ALWAYS_INLINE void ElementBuilder::fillArrays(NodeData* d, const Array
     copyItems(to.attributes, attributes_.items + f.attributes, shape.attributes);
     copyItems(to.texts, texts_.items + f.texts, shape.texts);
     copyItems(to.clears, clears_.items + f.clears, shape.clears);
-    copyItems(to.order, order_.items + f.order, shape.children + shape.texts + shape.clears);
+    if (shape.children == 0 && shape.clears == 0) {
+        // Texts alone: their entries follow from their indexes.
+        for (int i = 0; i < shape.texts; i++) to.order[i] = orderEntry(i, elementText);
+    } else {
+        static constexpr int kFromZero[4] = {0, 0, 0, 0};
+        writeOrder(to.order, f, kFromZero);
+    }
     NodeData** const children = to.children;
     NodeData* const* from = children_.items + f.children;
     for (int i = 0; i < shape.children; i++) {
         children[i] = from[i];
         from[i]->parent = d;
+    }
+}
+
+void ElementBuilder::writeOrder(int* to, const Frame& f, const int* firstIndex) const {
+    int next[4] = {firstIndex[0], firstIndex[1], firstIndex[2], firstIndex[3]};
+    const uint8_t* const kinds = order_.items + f.order();
+    const size_t n = order_.count - f.order();
+    for (size_t i = 0; i < n; i++) {
+        const int kind = kinds[i];
+        to[i] = orderEntry(next[kind]++, kind);
     }
 }
 
@@ -119,7 +135,7 @@ void ElementBuilder::popTo(const Frame& f) {
     texts_.count = f.texts;
     clears_.count = f.clears;
     children_.count = f.children;
-    order_.count = f.order;
+    order_.count = f.order();
 }
 
 bool ElementBuilder::closeElement() {
@@ -140,7 +156,7 @@ bool ElementBuilder::closeElement() {
 // items of `shape`, and attaches it to its parent.
 XMLPARSER_ALWAYS_INLINE bool ElementBuilder::writeElement(const Frame& f,
                                                           const RecordShape& shape) {
-    XMLPARSER_ASSERT(order_.count - f.order ==
+    XMLPARSER_ASSERT(order_.count - f.order() ==
                      static_cast<size_t>(shape.children) + shape.texts + shape.clears);
     char* strings;
     ArrayTable to;
@@ -154,7 +170,7 @@ XMLPARSER_ALWAYS_INLINE bool ElementBuilder::writeElement(const Frame& f,
     d->name = text_ + f.name;
     fillArrays(d, to, f, shape);
     popTo(f);
-    if (!pushItem(children_, d, top().children, elementChildNode)) {
+    if (!pushItem(children_, d, elementChildNode)) {
         NodeAccess h;
         h.nodeData = d;  // released with all it holds
         return false;
@@ -166,7 +182,7 @@ bool ElementBuilder::closeBase() {
     const Frame f = frames_.items[0];
     frames_.count = 0;
     NodeData* const d = base_;
-    if (order_.count == f.order && attributes_.count == f.attributes) return true;
+    if (order_.count == f.order() && attributes_.count == f.attributes) return true;
     const bool fresh = !d->block && !d->arrays && orderCount(d) == 0 && !d->attributeCount;
     if (!fresh) return appendToBase(f);
     // A node without content (the top node of a parse) takes its arrays from
@@ -190,7 +206,7 @@ bool ElementBuilder::appendToBase(const Frame& f) {
     flushZero();  // the strings are copied whole
     const size_t nc = children_.count - f.children, na = attributes_.count - f.attributes;
     const size_t nt = texts_.count - f.texts, nl = clears_.count - f.clears;
-    const size_t no = order_.count - f.order;
+    const size_t no = order_.count - f.order();
     const int t = orderCount(d);
     bool ok = static_cast<size_t>(INT_MAX) - static_cast<size_t>(t) >= no &&
               static_cast<size_t>(INT_MAX - d->attributeCount) >= na;
@@ -240,11 +256,7 @@ bool ElementBuilder::appendToBase(const Frame& f) {
         c->parent = d;
         to->children[d->childCount + static_cast<int>(i)] = c;
     }
-    for (size_t i = 0; i < no; i++) {
-        const int e = order_.items[f.order + i];
-        to->order[t + static_cast<int>(i)] =
-            orderEntry(entryIndex(e) + indexBase[entryKind(e)], entryKind(e));
-    }
+    writeOrder(to->order + t, f, indexBase);
     d->childCount += static_cast<int>(nc);
     d->textCount += static_cast<int>(nt);
     d->clearCount += static_cast<int>(nl);

@@ -29,12 +29,14 @@ namespace xml_internal {
 // stands in the text.  32 bits hold every offset and count: the parser takes
 // texts shorter than INT_MAX bytes, and every item on a stack comes from at
 // least one byte of the text.  A document nested a million deep keeps a
-// million frames.
+// million frames.  Its items' kinds begin on the order stack at `order()`:
+// that stack holds one kind per child, text and clear tag.
 struct Frame {
     uint32_t name;  // offset of its name in the text (unused for the base node)
     uint32_t nameLength;
-    uint32_t attributes, texts, clears, children, order;
+    uint32_t attributes, texts, clears, children;
     char declaration;
+    size_t order() const { return size_t(texts) + clears + children; }
 };
 
 class ElementBuilder {
@@ -109,11 +111,11 @@ public:
         endString(text + length);
         lastText_ = text;
         lastTextEnd_ = text + length;
-        return pushItem(texts_, text, top().texts, elementText);
+        return pushItem(texts_, text, elementText);
     }
     bool addClear(char* value, size_t length, const char* openTag, const char* closeTag) {
         endString(value + length);
-        return pushItem(clears_, XMLClear{value, openTag, closeTag}, top().clears, elementClear);
+        return pushItem(clears_, XMLClear{value, openTag, closeTag}, elementClear);
     }
     // Where a new text goes on when it joins the text before a comment that
     // then goes (the settings remove comments in the middle of text, and the
@@ -162,6 +164,7 @@ private:
     bool openFrame(size_t name, size_t nameLength, char declaration) {
         XMLPARSER_ASSERT(name <= UINT32_MAX && nameLength <= UINT32_MAX);
         XMLPARSER_ASSERT(order_.count <= UINT32_MAX && attributes_.count <= UINT32_MAX);
+        XMLPARSER_ASSERT(order_.count == texts_.count + clears_.count + children_.count);
         Frame f;
         f.name = static_cast<uint32_t>(name);
         f.nameLength = static_cast<uint32_t>(nameLength);
@@ -169,20 +172,22 @@ private:
         f.texts = static_cast<uint32_t>(texts_.count);
         f.clears = static_cast<uint32_t>(clears_.count);
         f.children = static_cast<uint32_t>(children_.count);
-        f.order = static_cast<uint32_t>(order_.count);
         f.declaration = declaration;
         return frames_.push(f);
     }
     // Pushes an item that has an order entry (a child, a text or a clear
-    // tag) with its entry, both or neither: the order entries of a frame
-    // always match its items.
+    // tag) with its kind, both or neither: the kinds of a frame always
+    // match its items.
     template <typename T, size_t kInline>
-    bool pushItem(Stack<T, kInline>& items, const T& item, size_t first, XMLElementType kind) {
+    bool pushItem(Stack<T, kInline>& items, const T& item, XMLElementType kind) {
         if (!items.reserve(items.count + 1) || !order_.reserve(order_.count + 1)) return false;
         items.items[items.count++] = item;
-        order_.items[order_.count++] = orderEntry(static_cast<int>(items.count - 1 - first), kind);
+        order_.items[order_.count++] = static_cast<uint8_t>(kind);
         return true;
     }
+    // Writes the order entries of the frame's items from their kinds, each
+    // numbered within its kind from `firstIndex` (by kind) on.
+    void writeOrder(int* to, const Frame& f, const int* firstIndex) const;
     // Before the tree takes a new block: the stacks that a deep document
     // left sparse as its elements closed give their room back, so that it
     // does not add to the parse's peak while the tree grows.
@@ -207,7 +212,10 @@ private:
     Stack<char*, kInlineItems> texts_;
     Stack<XMLClear, kInlineFrames> clears_;
     Stack<NodeData*, kInlineItems> children_;
-    Stack<int, 2 * kInlineItems> order_;
+    // One kind (elementChildNode, elementText, elementClear) per child,
+    // text and clear tag, in document order: their order entries less the
+    // index, which the kinds before give.
+    Stack<uint8_t, 2 * kInlineItems> order_;
     Stack<Frame, kInlineFrames> frames_;  // frames_.items[0] is the base node
     char* pendingZero_ = nullptr;
     char* lastText_ = nullptr;  // the text added last, and where it ends

@@ -34,22 +34,25 @@ struct Stack {
         return true;
     }
     T& top() { return items[count - 1]; }
-    // Whether the stack holds less than a quarter of its room, and its room
-    // is worth giving back (shrink).
-    bool sparse() const { return room > kKeptRoom && count < room / 4; }
-    // Halves the room of a sparse stack.  A deep document's stacks empty as
-    // its elements close while their records are written: the room they
-    // leave goes back as the tree grows, instead of adding to the parse's
-    // peak.  Halving at a quarter keeps pushes and pops that alternate at
-    // one count from reallocating every time.  Keeps the room when the
-    // allocator cannot move it.
+    // Whether the stack holds less than half its room, and its room is worth
+    // giving back (shrink).
+    bool sparse() const { return room > kKeptRoom && count < room / 2; }
+    // Gives a sparse stack room for half as many records again as it holds
+    // (kKeptRoom at least).  A deep document's stacks empty as its elements
+    // close while their records are written: the room they leave goes back
+    // as the tree grows, instead of adding to the parse's peak.  Room is
+    // moved again only after the count grew by half (it then doubles) or
+    // fell below half the room, so each move is paid for by as many pushes
+    // or pops as it copies.  Keeps the room when the allocator cannot move
+    // it.
     void shrink() {
-        while (sparse()) {
-            void* p = std::realloc(items, room / 2 * sizeof(T));
-            if (!p) return;
-            items = static_cast<T*>(p);
-            room /= 2;
-        }
+        if (!sparse()) return;
+        size_t kept = count + count / 2;
+        if (kept < kKeptRoom) kept = kKeptRoom;
+        void* p = std::realloc(items, kept * sizeof(T));
+        if (!p) return;
+        items = static_cast<T*>(p);
+        room = kept;
     }
 
     // Stacks of this many items or fewer keep their room: shrinking them

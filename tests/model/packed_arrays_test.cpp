@@ -68,7 +68,8 @@ const std::vector<Edit>& edits() {
              n.deleteText(0);
          },
          true},
-        {"strings stored", [](XMLNode& n) {
+        {"strings stored",
+         [](XMLNode& n) {
              n.updateText("T1", 1);
              n.updateAttribute("B", nullptr, 1);
              n.updateClear("K1", 1);

@@ -1,6 +1,6 @@
 // The parse stacks give back the room a deep document leaves behind: a
-// shrink keeps every item below the count, and leaves room for at least
-// twice the count, so that the next pushes do not move the stack at once.
+// shrink keeps every item below the count, and leaves room for half the
+// count again, so that the next pushes do not move the stack at once.
 #include <gtest/gtest.h>
 
 #include "parser/parse_stack.h"
@@ -11,24 +11,33 @@ namespace {
 
 constexpr size_t kDeep = 100000;
 
-TEST(ParseStack, ShrinkKeepsItemsAndHalvesRoomOnlyWhenSparse) {
+TEST(ParseStack, ShrinkKeepsItemsAndGivesBackRoomOnlyWhenSparse) {
     Stack<size_t> s;
     for (size_t i = 0; i < kDeep; i++) ASSERT_TRUE(s.push(i));
     const size_t fullRoom = s.room;
 
-    s.count = fullRoom / 4;  // exactly a quarter: not sparse
+    s.count = fullRoom / 2;  // exactly half: not sparse
     s.shrink();
     EXPECT_EQ(s.room, fullRoom);
 
-    const size_t kept = 1000;
+    const size_t kept = 10000;
     s.count = kept;
     s.shrink();
-    EXPECT_LT(s.room, fullRoom);
-    EXPECT_GE(s.room, 2 * kept);
+    EXPECT_EQ(s.room, kept + kept / 2);
     EXPECT_FALSE(s.sparse());
     for (size_t i = 0; i < kept; i++) ASSERT_EQ(s.items[i], i);
-    ASSERT_TRUE(s.push(kept));
-    EXPECT_EQ(s.top(), kept);
+    // Pushes up to the room move nothing; the next one doubles it.
+    const size_t* const items = s.items;
+    while (s.count < s.room) ASSERT_TRUE(s.push(s.count));
+    EXPECT_EQ(s.items, items);
+    ASSERT_TRUE(s.push(s.count));
+    EXPECT_EQ(s.room, 2 * (kept + kept / 2));
+    for (size_t i = 0; i < s.count; i++) ASSERT_EQ(s.items[i], i);
+
+    // A stack emptied keeps the least room worth keeping.
+    s.count = 0;
+    s.shrink();
+    EXPECT_EQ(s.room, Stack<size_t>::kKeptRoom);
 }
 
 TEST(ParseStack, SmallStacksKeepTheirRoom) {
