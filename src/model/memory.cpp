@@ -102,9 +102,11 @@ void arrayFree(const NodeData* d, void* array) {
 }
 
 NodeData* newHeapRecord(char isDeclaration) {
-    NodeData* d = static_cast<NodeData*>(std::malloc(sizeof(NodeData)));
-    if (!d) return nullptr;
+    void* p = std::malloc(kRecordWithTable);
+    if (!p) return nullptr;
+    NodeData* const d = static_cast<NodeData*>(p);
     initRecord(d, isDeclaration, nullptr, kMayHoldOutside);
+    giveOwnTable(d);
     return d;
 }
 
@@ -181,13 +183,15 @@ NodeBlock* startAdderBlock() {
     return b;
 }
 
-// Writes a new record with its name at `p`, a chunk of block `b`.
+// Writes a new record with its own table and its name at `p`, a chunk of
+// block `b`.
 NodeData* placeRecord(char* p, NodeBlock* b, char isDeclaration, const char* name,
                       size_t nameBytes) {
     NodeData* d = reinterpret_cast<NodeData*>(p);
     // Its strings and arrays may come from anywhere.
     initRecord(d, isDeclaration, b, kMayHoldOutside);
-    d->name = p + sizeof(NodeData);
+    giveOwnTable(d);
+    d->name = p + kRecordWithTable;
     std::memcpy(d->name, name, nameBytes);
     return d;
 }
@@ -220,8 +224,8 @@ NodeData* newAdderRecord(char isDeclaration, const char* name) {
     if (nameBytes > kLargestAdderRoom || adderThreadEnded) {
         // A long name, or a thread past its end: the record and its name in
         // a block of their own.
-        if (nameBytes > SIZE_MAX - kBlockHeader - sizeof(NodeData)) return nullptr;
-        const size_t size = kBlockHeader + sizeof(NodeData) + nameBytes;
+        if (nameBytes > SIZE_MAX - kBlockHeader - kRecordWithTable) return nullptr;
+        const size_t size = kBlockHeader + kRecordWithTable + nameBytes;
         char* raw = static_cast<char*>(std::malloc(size));
         if (!raw) return nullptr;
         NodeBlock* b = new (raw) NodeBlock;
@@ -230,7 +234,7 @@ NodeData* newAdderRecord(char isDeclaration, const char* name) {
         b->next = b->end;
         return placeRecord(raw + kBlockHeader, b, isDeclaration, name, nameBytes);
     }
-    const size_t bytes = sizeof(NodeData) + nameBytes;
+    const size_t bytes = kRecordWithTable + nameBytes;
     char* p = adderBlock ? roomAt(adderBlock, bytes, true) : nullptr;
     if (!p) {
         if (!startAdderBlock()) return nullptr;
@@ -311,7 +315,7 @@ void freeOutsideContent(NodeData* d) {
             in.freeArrayOutside(table->clears);
             in.freeArrayOutside(table->attributes);
             in.freeArrayOutside(table->order);
-            if (!in.holds(table)) std::free(table);
+            if (table != ownTable(d) && !in.holds(table)) std::free(table);
         }
         return;
     }
@@ -328,13 +332,15 @@ void freeOutsideContent(NodeData* d) {
         arrayFree(d, table->clears);
         arrayFree(d, table->attributes);
         arrayFree(d, table->order);
-        std::free(table);
+        if (table != ownTable(d)) std::free(table);
     }
 }
 
 void releaseContent(NodeData* d) {
+    const bool ownsTable = d->arrays == ownTable(d);
     freeContent(d);
     clearNodeData(d);
+    if (ownsTable) giveOwnTable(d);
 }
 
 // ---------------------------------------------------------------------------
@@ -426,31 +432,28 @@ char* BlockBuilder::newBlockChunk(size_t bytes, NodeBlock** block) {
 // ---------------------------------------------------------------------------
 
 bool placeChunkArrays(BlockBuilder& blocks, NodeData* d, const RecordShape& shape, char** strings) {
-    XMLPARSER_ASSERT(!d->block && !d->arrays && !d->childCount && !d->attributeCount &&
-                     !d->textCount && !d->clearCount);
-    // The table first, then the arrays and strings as a written record's
-    // chunk has them after the record.
+    XMLPARSER_ASSERT(!d->block && d->arrays == ownTable(d) && !d->childCount &&
+                     !d->attributeCount && !d->textCount && !d->clearCount);
+    // The arrays and strings as a written record's chunk has them after the
+    // record.
     const ChunkLayout layout(shape.children, shape.attributes, shape.texts, shape.clears,
                              shape.stringBytes);
-    constexpr size_t kTableBytes = (sizeof(ArrayTable) + 7) & ~size_t(7);
-    const size_t arrayBytes = layout.total - sizeof(NodeData);
     NodeBlock* block;
-    char* const base = blocks.chunk(kTableBytes + arrayBytes, &block);
+    char* const base = blocks.chunk(layout.total - sizeof(NodeData), &block);
     if (!base) return false;
-    const ArrayTable at = arraysAt(base + kTableBytes, layout.arrays);
-    ArrayTable* const table = new (base)
-        ArrayTable{shape.attributes ? at.attributes : nullptr, shape.texts ? at.texts : nullptr,
-                   shape.clears ? at.clears : nullptr, shape.children ? at.children : nullptr,
-                   shape.children || shape.texts || shape.clears ? at.order : nullptr};
+    const ArrayTable at = arraysAt(base, layout.arrays);
+    *d->arrays = ArrayTable{shape.attributes ? at.attributes : nullptr,
+                            shape.texts ? at.texts : nullptr, shape.clears ? at.clears : nullptr,
+                            shape.children ? at.children : nullptr,
+                            shape.children || shape.texts || shape.clears ? at.order : nullptr};
     d->block = block;
-    d->arrays = table;
     setCounts(d, shape);
-    *strings = base + kTableBytes + (layout.strings - sizeof(NodeData));
+    *strings = base + (layout.strings - sizeof(NodeData));
     return true;
 }
 
-ArrayTable* unpackArrays(NodeData* d) {
-    if (d->arrays) return d->arrays;
+ArrayTable* tableFromPacked(NodeData* d) {
+    XMLPARSER_ASSERT(!d->arrays);
     // The table comes from the adder block of a record placed there, else
     // from the heap; the release frees it unless its block holds it.
     void* room = takeRoom(d, sizeof(ArrayTable), true);

@@ -40,6 +40,7 @@
 #define XMLPARSER_MODEL_MEMORY_H
 
 #include <atomic>
+#include <new>
 
 #include "base/checks.h"
 #include "model/node_data.h"
@@ -174,11 +175,26 @@ inline void initRecord(NodeData* d, char isDeclaration, NodeBlock* block, char m
     initRecordHead(d, isDeclaration, block, mark);
 }
 
-// A new heap record, cleared, with one reference, or null.
+// Records made to be added to (by the adders, and the top nodes) come with
+// their array table right after them, in the same allocation: their arrays
+// are separate from the start, and no addition has to make the table.
+constexpr size_t kRecordWithTable = sizeof(NodeData) + sizeof(ArrayTable);
+static_assert(sizeof(NodeData) % alignof(ArrayTable) == 0, "the table follows the record");
+inline ArrayTable* ownTable(const NodeData* d) {
+    return reinterpret_cast<ArrayTable*>(const_cast<NodeData*>(d) + 1);
+}
+// Gives the record `d` (cleared, with room for kRecordWithTable bytes) the
+// empty table that follows it.
+inline void giveOwnTable(NodeData* d) {
+    d->arrays = new (ownTable(d)) ArrayTable{nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+// A new heap record with its own table, cleared, with one reference, or
+// null.
 NodeData* newHeapRecord(char isDeclaration);
-// A new record in this thread's adder block (a long name: in a block of its
-// own) holding a copy of `name` (not null), cleared but for the name, with
-// one reference, or null.
+// A new record with its own table in this thread's adder block (a long
+// name: in a block of its own) holding a copy of `name` (not null), cleared
+// but for the name, with one reference, or null.
 NodeData* newAdderRecord(char isDeclaration, const char* name);
 
 // `bytes` (> 0) of the room left in the adder block of `d`, aligned for
@@ -365,18 +381,19 @@ inline NodeData* writeChunkRecord(BlockBuilder& blocks, const RecordShape& shape
     return d;
 }
 
-// Gives the record `d` (empty, packed, not in a block) separate arrays for
-// `shape`, their table and the arrays laid out as writeChunkRecord lays
-// them out in a chunk of `blocks`, and sets its counts; `d` then holds a
-// reference on that chunk's block.  The start of the chunk's room for
-// strings goes to `*strings`.  False when memory runs out.
+// Points the table of the record `d` (empty, with its own table, not in a
+// block) at arrays for `shape` laid out as writeChunkRecord lays them out,
+// in a chunk of `blocks`, and sets its counts; `d` then holds a reference on
+// that chunk's block.  The start of the chunk's room for strings goes to
+// `*strings`.  False when memory runs out.
 bool placeChunkArrays(BlockBuilder& blocks, NodeData* d, const RecordShape& shape, char** strings);
 
 // Moves the array pointers of a packed record into a table of their own
 // (arrays of count 0 null), so that its arrays may grow and move one by
 // one; the arrays themselves stay where they are.  Returns the record's
 // table, or null when memory runs out (the record is as it was).
-ArrayTable* unpackArrays(NodeData* d);
+ArrayTable* tableFromPacked(NodeData* d);  // (for a packed record)
+inline ArrayTable* unpackArrays(NodeData* d) { return d->arrays ? d->arrays : tableFromPacked(d); }
 
 // Takes `k` records, from the `i`-th on, out of the array `array` of `d`
 // (`slot` names it in a table) holding `count` records; the caller then

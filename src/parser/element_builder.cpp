@@ -145,9 +145,12 @@ bool ElementBuilder::closeElement() {
     // text, an empty element with attributes): written with those counts
     // known to be zero, the record's layout and copies take half the work.
     if (children_.count == f.children && clears_.count == f.clears) {
-        const RecordShape leaf{0, static_cast<int>(attributes_.count - f.attributes),
-                               static_cast<int>(texts_.count - f.texts), 0, 0};
-        return writeElement(f, leaf);
+        const int attributes = static_cast<int>(attributes_.count - f.attributes);
+        const int texts = static_cast<int>(texts_.count - f.texts);
+        // The most common of all, a name with one text and nothing else,
+        // is written with every count known.
+        if (attributes == 0 && texts == 1) return writeElement(f, RecordShape{0, 0, 1, 0, 0});
+        return writeElement(f, RecordShape{0, attributes, texts, 0, 0});
     }
     return writeElement(f, shapeOf(f));
 }
@@ -183,7 +186,9 @@ bool ElementBuilder::closeBase() {
     frames_.count = 0;
     NodeData* const d = base_;
     if (order_.count == f.order() && attributes_.count == f.attributes) return true;
-    const bool fresh = !d->block && !d->arrays && orderCount(d) == 0 && !d->attributeCount;
+    const ArrayTable* const t = d->arrays;
+    const bool fresh = !d->block && t == ownTable(d) && !t->children && !t->attributes &&
+                       !t->texts && !t->clears && !t->order;
     if (!fresh) return appendToBase(f);
     // A node without content (the top node of a parse) takes its arrays from
     // a chunk, like the elements, and its strings stay in the text.
