@@ -161,3 +161,27 @@ TEST(PackedArraysTable, ReleaseOfAnEditedPackedRecordFreesItsStrings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record made to be added to carries its table in its own allocation:
+// emptied while a handle holds it, it keeps that table and takes additions
+// again (the sanitizer build sees a table freed on its own).
+TEST(PackedArraysTable, AnEmptiedRecordKeepsItsOwnTable) {
+    XMLNode top = XMLNode::createXMLTopNode("top");
+    XMLNode child = top.addChild("c");
+    child.addText("t");
+    child.addAttribute("a", "1");
+    const ArrayTable* const own = D(child)->arrays;
+    ASSERT_NE(own, nullptr);
+    child.deleteNodeContent();
+    EXPECT_EQ(D(child)->arrays, own);
+    EXPECT_EQ(child.nText(), 0);
+    child.addText("again");
+    child.addChild("g");
+    EXPECT_EQ(D(child)->arrays, own);
+    EXPECT_EQ(dumpTree(child), "#(\"again\",g)");  // nameless now
+    EXPECT_TRUE(TreeInvariantsHold(child));
+}
+
+}  // namespace
