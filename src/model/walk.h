@@ -113,11 +113,12 @@ template <typename Visitor>
 void dismantleWalk(NodeData* root, Visitor& v) {
     NodeData* d = root;
     int n = d->childCount;  // the cursor of `d`, kept in its childCount while below it
+    // Lowering childCount moves no array that the release reads: packed
+    // children come after the arrays of strings, so `children` stays put.
+    NodeData** children = childArray(d);
     for (;;) {
         if (n > 0) {
-            // Lowering childCount below moves no array that the release
-            // reads: packed children come after the arrays of strings.
-            NodeData* const c = childArray(d)[--n];
+            NodeData* const c = children[--n];
             if (!v.descend(c)) continue;
             const int below = c->childCount;
             if (below == 0) {
@@ -127,6 +128,7 @@ void dismantleWalk(NodeData* root, Visitor& v) {
             d->childCount = n;
             d = c;  // its `parent` leads back here
             n = below;
+            children = childArray(d);
             continue;
         }
         d->childCount = 0;
@@ -136,6 +138,7 @@ void dismantleWalk(NodeData* root, Visitor& v) {
         if (last) break;
         d = up;
         n = d->childCount;
+        if (n > 0) children = childArray(d);
     }
 }
 
