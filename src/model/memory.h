@@ -5,8 +5,8 @@
 // Three kinds of memory hold node data:
 //
 // - Blocks.  The parser and deep copy write each finished node as one chunk
-//   (record, arrays and strings, each array exactly as long as its count)
-//   into large blocks.  A record's `block` names the block it holds one
+//   (record, its arrays packed after it, each exactly as long as its count,
+//   and strings) into large blocks.  A record's `block` names the block it holds one
 //   reference on; every string or array of the record whose address lies in
 //   that block belongs to the block and is never passed to free: it goes
 //   with the block, which is freed when its last record is.  The counts are
@@ -27,15 +27,18 @@
 //   current and has room, else to the heap.
 //
 // - The heap.  Everything else: records made by the owning adders and the
-//   parser's top nodes, strings handed over by callers (`_WOSD`) or copied
-//   with stringDup, and arrays of nodes that were edited.  Such an array carries its capacity in a small header
-//   just before its first record and grows geometrically, so n additions
-//   copy O(n) bytes in all even where realloc always moves.
+//   parser's top nodes (each with its array table in the same allocation),
+//   the tables of packed records that were added to, strings handed over by
+//   callers (`_WOSD`) or copied with stringDup, and arrays of nodes that were
+//   edited.  Such an array carries its capacity in a small header just
+//   before its first record and grows geometrically, so n additions copy
+//   O(n) bytes in all even where realloc always moves.
 //
 // An array inside a block the parser or deep copy wrote has room for exactly
-// the count it was written with; a deletion lowers the count and keeps the
-// room.  Room is never tracked for it: an addition beyond its count moves it
-// to the heap.
+// its count.  Room is never tracked for it: a deletion from a packed record
+// moves what follows down (takeOutRecords), one from an array of a table
+// lowers the count, and an addition beyond the count moves the array to the
+// heap.
 #ifndef XMLPARSER_MODEL_MEMORY_H
 #define XMLPARSER_MODEL_MEMORY_H
 

@@ -34,13 +34,14 @@ struct ArrayTable {
 // Its arrays are in one of two forms:
 // - packed (`arrays` null): they lie right after the record, each exactly as
 //   long as its count, in the order of PackedLayout below.  The parser and
-//   deep copy write every record so, and a new record with nothing in it is
-//   packed too.  A deletion moves the arrays after the deleted record down,
-//   so the form holds.
+//   deep copy write every record so.  A deletion moves the arrays after the
+//   deleted record down, so the form holds.
 // - separate (`arrays` set): the table holds one pointer per array, each
-//   anywhere (model/memory.h).  The first addition to a packed record moves
-//   its array pointers into a table (unpackArrays); the arrays stay where
-//   they are until they must grow.
+//   anywhere (model/memory.h).  A record made to be added to (by the adders,
+//   or a top node) has its table right after it from the start; the first
+//   addition to a packed record moves its array pointers into a table of
+//   their own (unpackArrays), and the arrays stay where they are until they
+//   must grow.
 // Every array is reached through the accessors below (childArray, ...).
 //
 // `children` holds one pointer per child; each slot holds one reference to
