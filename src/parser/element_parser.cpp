@@ -190,6 +190,14 @@ ElementParser::Next ElementParser::openElement(char* p, bool declaration) {
         heldNameLength_ = 1;
     }
     if (!builder_.openElement(name, static_cast<size_t>(length), declaration)) return outOfMemory();
+    // A start tag whose name runs into its ">" ("<a>", the usual tag of an
+    // element without attributes): its end is read here, as readStartTag
+    // would read it, without a token.
+    if (*pos_ == '>' && !declaration) {
+        XMLPARSER_ASSERT(!heldName_);
+        pendingText_ = ++pos_;
+        return Next::content;
+    }
     return Next::startTag;
 }
 
