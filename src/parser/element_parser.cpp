@@ -234,7 +234,7 @@ ElementParser::Next ElementParser::readStartTag() {
             bool closed = t.type == emptyElementEndToken;
             if (name) {
                 const size_t level = builder_.level();
-                if (builder_.declarationAt(level) && name[nameLength - 1] == '?') {
+                if (name[nameLength - 1] == '?' && builder_.declarationAt(level)) {
                     nameLength--;
                     // "?>" closes a declaration nested in an element.
                     if (builder_.hasGrandparent(level)) closed = true;
@@ -256,7 +256,8 @@ ElementParser::Next ElementParser::readAttributeValue(const Token& t, char* name
     char* v = writable(t.start);
     int n = t.length;
     // In a declaration a value that runs into its "?>" ends before the "?".
-    if (builder_.declarationAt(builder_.level()) && v[n - 1] == '?') n--;
+    // (The byte is tested first: a quoted value ends with its quote.)
+    if (v[n - 1] == '?' && builder_.declarationAt(builder_.level())) n--;
     if (t.type == quotedTextToken) {
         v++;
         n -= 2;
