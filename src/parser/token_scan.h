@@ -88,6 +88,7 @@ inline const char* skipClassZero(const unsigned char* classes, const char* p) {
         if (classes[static_cast<unsigned char>(p[3])]) return p + 3;
     }
 }
+static_assert(kTextPlain == 0, "skipClassZero passes a text token's plain bytes");
 
 // The clear tag whose open string starts at `s` (a "<"), or null.  Every
 // open string is longer than three bytes and holds no zero byte, so each
