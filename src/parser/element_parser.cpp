@@ -160,11 +160,12 @@ ElementParser::Next ElementParser::readContent() {
         // Markup right after markup ("<a><b>", "</b></a>") needs no search.
         char* const p = *pos_ == '<' ? pos_ : writable(findMarkup(table_, pos_));
         if (*p == 0) return endOfText(p);
+        // "</" opens no clear tag: every one begins "<!" or "<P".
+        if (p[1] == '/') return readEndTag(p);
         if (const ClearTagRow* row = matchClearTag(p)) {
             if (!readClearTag(p, row)) return Next::stop;
             continue;
         }
-        if (p[1] == '/') return readEndTag(p);
         return openElement(p, p[1] == '?');
     }
 }
