@@ -154,6 +154,10 @@ inline uint64_t zeroBytes(uint64_t x) {
     return ~(((x & low7) + low7) | x) & 0x8080808080808080ULL;
 }
 
+// A word (eight bytes) each of whose bytes is `c`: what a word is compared
+// with, through zeroBytes(word ^ everyByte(c)), to find the bytes `c` in it.
+constexpr uint64_t everyByte(unsigned char c) { return 0x0101010101010101ULL * c; }
+
 // The position in memory (0 to 7) of the first byte marked by its 0x80 bit
 // in a word read with memcpy; at least one byte is marked.
 inline int firstFlaggedByte(uint64_t marks) {

@@ -160,11 +160,12 @@ ElementParser::Next ElementParser::readContent() {
         // Markup right after markup ("<a><b>", "</b></a>") needs no search.
         char* const p = *pos_ == '<' ? pos_ : writable(findMarkup(table_, pos_));
         if (*p == 0) return endOfText(p);
+        // "</" opens no clear tag: every one begins "<!" or "<P".
+        if (p[1] == '/') return readEndTag(p);
         if (const ClearTagRow* row = matchClearTag(p)) {
             if (!readClearTag(p, row)) return Next::stop;
             continue;
         }
-        if (p[1] == '/') return readEndTag(p);
         return openElement(p, p[1] == '?');
     }
 }
@@ -190,6 +191,14 @@ ElementParser::Next ElementParser::openElement(char* p, bool declaration) {
         heldNameLength_ = 1;
     }
     if (!builder_.openElement(name, static_cast<size_t>(length), declaration)) return outOfMemory();
+    // A start tag whose name runs into its ">" ("<a>", the usual tag of an
+    // element without attributes): its end is read here, as readStartTag
+    // would read it, without a token.
+    if (*pos_ == '>' && !declaration) {
+        XMLPARSER_ASSERT(!heldName_);
+        pendingText_ = ++pos_;
+        return Next::content;
+    }
     return Next::startTag;
 }
 
@@ -226,7 +235,7 @@ ElementParser::Next ElementParser::readStartTag() {
             bool closed = t.type == emptyElementEndToken;
             if (name) {
                 const size_t level = builder_.level();
-                if (builder_.declarationAt(level) && name[nameLength - 1] == '?') {
+                if (name[nameLength - 1] == '?' && builder_.declarationAt(level)) {
                     nameLength--;
                     // "?>" closes a declaration nested in an element.
                     if (builder_.hasGrandparent(level)) closed = true;
@@ -248,7 +257,8 @@ ElementParser::Next ElementParser::readAttributeValue(const Token& t, char* name
     char* v = writable(t.start);
     int n = t.length;
     // In a declaration a value that runs into its "?>" ends before the "?".
-    if (builder_.declarationAt(builder_.level()) && v[n - 1] == '?') n--;
+    // (The byte is tested first: a quoted value ends with its quote.)
+    if (v[n - 1] == '?' && builder_.declarationAt(builder_.level())) n--;
     if (t.type == quotedTextToken) {
         v++;
         n -= 2;

@@ -3,6 +3,10 @@
 #ifndef XMLPARSER_PARSER_PARSER_H
 #define XMLPARSER_PARSER_PARSER_H
 
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
 #include "base/characters.h"
 #include "parser/token_scan.h"
 
@@ -98,11 +102,29 @@ inline int keptText(const char** p, const char* end) {
     return static_cast<int>(e - s);
 }
 
-// Whether the `n` bytes at `s` hold an "&" (which may begin a reference):
-// short runs are searched in line.
+// Whether the `n` bytes at `s` hold an "&" (which may begin a reference).
+// Short runs (most texts and values) are searched in line, from four bytes
+// on as words: the first and last eight bytes, which may overlap, or the
+// first and last four joined in one word.  Only the n bytes are read.
 inline bool holdsAmpersand(const char* s, size_t n) {
     constexpr size_t kSearchedInLine = 16;
+    constexpr size_t kWord = 8;
+    constexpr size_t kHalfWord = 4;
+    constexpr uint64_t kAmpersands = everyByte('&');
     if (n > kSearchedInLine) return std::memchr(s, '&', n) != nullptr;
+    if (n >= kWord) {
+        uint64_t head, tail;
+        std::memcpy(&head, s, kWord);
+        std::memcpy(&tail, s + n - kWord, kWord);
+        return (zeroBytes(head ^ kAmpersands) | zeroBytes(tail ^ kAmpersands)) != 0;
+    }
+    if (n >= kHalfWord) {
+        uint32_t head, tail;
+        std::memcpy(&head, s, kHalfWord);
+        std::memcpy(&tail, s + n - kHalfWord, kHalfWord);
+        const uint64_t both = head | static_cast<uint64_t>(tail) << (kHalfWord * CHAR_BIT);
+        return zeroBytes(both ^ kAmpersands) != 0;
+    }
     for (size_t i = 0; i < n; i++)
         if (s[i] == '&') return true;
     return false;

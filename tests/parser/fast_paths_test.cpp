@@ -470,4 +470,22 @@ TEST_F(FastPathTest, WhiteSpaceSkipMatchesByteWalk) {
     }
 }
 
+// The search for "&" in a text or value, which reads short runs as words,
+// finds one at every place of runs of every length around the word sizes,
+// next to bytes that differ from "&" in one bit ("$", "'", "f", 0xA6), and
+// never finds the "&" that ends the buffer just past the run: the last byte
+// read is the run's own.
+TEST_F(FastPathTest, AmpersandSearchFindsEveryPlace) {
+    const char kNear[] = {'$', '\'', 'f', '\xA6', '\x26' ^ '\x80', 'a'};
+    for (size_t n = 0; n <= 20; n++) {
+        for (size_t at = 0; at <= n; at++) {  // at == n: no "&" in the run
+            std::unique_ptr<char[]> run(new char[n + 1]);
+            for (size_t i = 0; i < n; i++) run[i] = kNear[i % sizeof kNear];
+            if (at < n) run[at] = '&';
+            run[n] = '&';
+            EXPECT_EQ(holdsAmpersand(run.get(), n), at < n) << "length " << n << " at " << at;
+        }
+    }
+}
+
 }  // namespace

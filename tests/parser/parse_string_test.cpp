@@ -119,6 +119,9 @@ TEST_F(ParseTest, Attributes) {
         {"<a b='x>y'/>", nullptr, errorNone, U, U, "a{b=x>y}"},
         {"<a b='  '/>", nullptr, errorNone, U, U, "a{b=  }"},
         {"< a\n\tb='1'\n/>", nullptr, errorNone, U, U, "a{b=1}"},
+        // Outside a declaration a "?" ending an unquoted value or a name
+        // without value is one of its bytes.
+        {"<a b=c? d?>t</a>", nullptr, errorNone, U, U, "a{b=c?,d?}(\"t\")"},
         // Declarations: "?" ending a name or standing alone closes a nested
         // one; ending an unquoted value or the name it does not.
         {"<r><?pi a='1'?><c/></r>", nullptr, errorNone, U, U, "r(?pi{a=1},c)"},

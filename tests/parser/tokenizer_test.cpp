@@ -2,6 +2,8 @@
 // every encoding, and the tag-name comparison.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,70 @@ TEST_F(TokenizerTest, IndexAfterEachToken) {
         EXPECT_EQ(t.start, nullptr);
         EXPECT_EQ(length, 0);
         EXPECT_EQ(x.index, 14);  // stays on the zero byte
+    }
+}
+
+// Names and quoted strings are passed several bytes to a step: a run of
+// plain bytes of every length up to past two steps ends at the byte that
+// ends it, wherever in a step that byte falls, and the token after it is
+// read from the right place.  Each text is in a heap buffer of exactly its
+// size, so a read past its terminating zero shows in the sanitizer build.
+TEST_F(TokenizerTest, RunsOfEveryLengthEndAtTheirStop) {
+    const struct {
+        const char* before;  // what opens the token
+        const char* after;   // what ends the run, and what follows it
+        XMLTokenTypeTag type;
+        int extra;   // bytes of the token beyond the run and `before`
+        int next;    // bytes from the run's end to where the next token is read
+        bool plain;  // a quoted token's bytes are their own decoding
+    } stops[] = {
+        {"", " x", textToken, 0, 1, false},
+        {"", "\tx", textToken, 0, 1, false},
+        {"", "\rx", textToken, 0, 1, false},
+        {"", "\nx", textToken, 0, 1, false},
+        {"", ">", textToken, 0, 0, false},
+        {"", "=", textToken, 0, 0, false},
+        {"", "<", textToken, 0, 0, false},
+        {"", "/>", textToken, 0, 0, false},
+        {"", "/a>", textToken, 2, 2, false},  // a "/" that ">" does not follow
+        {"", "?\x01 ", textToken, 2, 3, false},
+        {"", "\xC3\xA9>", textToken, 2, 2, false},
+        {"", "", textToken, 0, 0, false},
+        {"'", "'", quotedTextToken, 1, 1, true},
+        {"\"", "'\"", quotedTextToken, 2, 2, true},
+        {"'", "&amp;'", quotedTextToken, 6, 6, false},
+        {"'", "\xC3\xA9'", quotedTextToken, 3, 3, false},
+        {"'", "#>'", quotedTextToken, 3, 3, true},
+    };
+    for (const auto& stop : stops) {
+        for (int run = 1; run <= 10; run++) {
+            const std::string text =
+                std::string(stop.before) + std::string(static_cast<size_t>(run), 'a') + stop.after;
+            std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+            std::memcpy(exact.get(), text.c_str(), text.size() + 1);
+            const Token t = readToken(XML_ByteTable, exact.get());
+            const int before = static_cast<int>(std::strlen(stop.before));
+            SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(text));
+            EXPECT_EQ(t.type, stop.type);
+            EXPECT_EQ(t.start, exact.get());
+            EXPECT_EQ(t.length, before + run + stop.extra);
+            EXPECT_EQ(t.next - exact.get(), before + run + stop.next);
+            if (stop.type == quotedTextToken) {
+                EXPECT_EQ(t.plain, stop.plain);
+            }
+        }
+    }
+    // A quoted string that "<" or the end of the text abandons is read as a
+    // text token from its quote, which ends at the same "<" or zero.
+    for (const char* after : {"<", ""}) {
+        for (int run = 0; run <= 10; run++) {
+            const std::string text = "'" + std::string(static_cast<size_t>(run), 'a') + after;
+            std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+            std::memcpy(exact.get(), text.c_str(), text.size() + 1);
+            const Token t = readToken(XML_ByteTable, exact.get());
+            EXPECT_EQ(t.type, textToken) << ::testing::PrintToString(text);
+            EXPECT_EQ(t.length, run + 1) << ::testing::PrintToString(text);
+        }
     }
 }
 
