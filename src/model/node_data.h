@@ -4,6 +4,7 @@
 #define XMLPARSER_MODEL_NODE_DATA_H
 
 #include "base/platform.h"
+#include "base/checks.h"
 #include "xmlParser.h"
 
 #include <climits>
@@ -72,22 +73,26 @@ namespace xml_internal {
 
 using NodeData = XMLNode::XMLNodeDataTag;
 
+// Number of order entries (child nodes, texts and clear tags) of a node.
+inline int orderCount(const NodeData* d) { return d->childCount + d->textCount + d->clearCount; }
+
 static_assert(sizeof(NodeData) == 7 * sizeof(void*) || sizeof(void*) != 8,
               "a record takes 56 bytes on 64-bit platforms");
 
 // Where the packed arrays of a record with the given counts lie, in bytes
-// from the record's start: attributes, texts, clear tags, children, then the
+// from the record's start: texts, attributes, clear tags, children, then the
 // order entries, each exactly its count long; `end` is one past the last.
 // Every record size is a multiple of 8, so each array stays aligned for
-// pointers (the order entries last, as they need less).  The children come
-// after the arrays whose strings a release frees: the release walk keeps its
-// cursor in `childCount`.
+// pointers (the order entries last, as they need less).  The texts, the
+// most read, come first, at a fixed place.  The children come after the
+// arrays whose strings a release frees (the release walk keeps its cursor
+// in `childCount`), right before the order entries (childrenBefore).
 struct PackedLayout {
-    size_t attributes, texts, clears, children, order, end;
+    size_t texts, attributes, clears, children, order, end;
     PackedLayout(int childCount, int attributeCount, int textCount, int clearCount) {
-        attributes = sizeof(NodeData);
-        texts = attributes + static_cast<size_t>(attributeCount) * sizeof(XMLAttribute);
-        clears = texts + static_cast<size_t>(textCount) * sizeof(char*);
+        texts = sizeof(NodeData);
+        attributes = texts + static_cast<size_t>(textCount) * sizeof(char*);
+        clears = attributes + static_cast<size_t>(attributeCount) * sizeof(XMLAttribute);
         children = clears + static_cast<size_t>(clearCount) * sizeof(XMLClear);
         order = children + static_cast<size_t>(childCount) * sizeof(NodeData*);
         end = order + (static_cast<size_t>(childCount) + textCount + clearCount) * sizeof(int);
@@ -107,11 +112,11 @@ inline T* atOffset(const NodeData* d, size_t offset) {
 // is null until the first record of its kind is added.
 inline XMLAttribute* attributeArray(const NodeData* d) {
     if (d->arrays) return d->arrays->attributes;
-    return atOffset<XMLAttribute>(d, sizeof(NodeData));
+    return atOffset<XMLAttribute>(d, PackedLayout(d).attributes);
 }
 inline char** textArray(const NodeData* d) {
     if (d->arrays) return d->arrays->texts;
-    return atOffset<char*>(d, PackedLayout(d).texts);
+    return atOffset<char*>(d, sizeof(NodeData));
 }
 inline XMLClear* clearArray(const NodeData* d) {
     if (d->arrays) return d->arrays->clears;
@@ -124,6 +129,13 @@ inline NodeData** childArray(const NodeData* d) {
 inline int* orderArray(const NodeData* d) {
     if (d->arrays) return d->arrays->order;
     return atOffset<int>(d, PackedLayout(d).order);
+}
+// The children of `d`, whose order entries lie at `order` (not null): packed
+// children end where the order entries begin.
+inline NodeData* const* childrenBefore(const NodeData* d, const int* order) {
+    if (d->arrays) return d->arrays->children;
+    XMLPARSER_ASSERT(order == atOffset<int>(d, PackedLayout(d).order));
+    return reinterpret_cast<NodeData* const*>(order) - d->childCount;
 }
 
 
@@ -167,8 +179,6 @@ inline int orderEntry(int index, int kind) { return (index << 2) + kind; }
 inline int entryKind(int entry) { return entry & 3; }
 inline int entryIndex(int entry) { return entry >> 2; }
 
-// Number of order entries (child nodes, texts and clear tags) of a node.
-inline int orderCount(const NodeData* d) { return d->childCount + d->textCount + d->clearCount; }
 
 // Frees a string the library owns (stored as const char* in the public
 // attribute and clear-tag records).

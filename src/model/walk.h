@@ -60,16 +60,22 @@ inline void prefetchLines(uintptr_t from, int lines) {
 template <typename Visitor>
 bool readWalk(NodeData* root, Visitor& v) {
     if (!v.enter(root)) return true;
+    // A node open above the current one: where its walk resumes.  Its order
+    // entries are kept rather than found again from its counts.
+    struct Level {
+        const int* order;
+        int position;
+        int count;
+    };
     constexpr size_t kLocal = 64;
-    int local[kLocal];
-    int* stack = local;
+    Level local[kLocal];
+    Level* stack = local;
     size_t capacity = kLocal;
     size_t depth = 0;  // levels open below the root
-    int position = 0;  // in the current node's order array
     NodeData* d = root;
-    // The current node's order entries, read once for each node reached.
     const int* order = orderArray(d);
     int t = order ? orderCount(d) : 0;
+    int position = 0;  // in the current node's order array
     bool ok = true;
     for (;;) {
         if (position < t) {
@@ -79,31 +85,34 @@ bool readWalk(NodeData* root, Visitor& v) {
                 v.item(d, static_cast<XMLElementType>(kind), entryIndex(entry));
                 continue;
             }
-            NodeData* c = childArray(d)[entryIndex(entry)];
+            NodeData* c = childrenBefore(d, order)[entryIndex(entry)];
             if (!v.enter(c)) continue;
             if (depth == capacity) {
                 const size_t grown = capacity * 2;
-                int* s = static_cast<int*>(std::malloc(grown * sizeof(int)));
+                Level* s = static_cast<Level*>(std::malloc(grown * sizeof(Level)));
                 if (!s) {
                     ok = false;
                     break;
                 }
-                std::memcpy(s, stack, depth * sizeof(int));
+                std::memcpy(s, stack, depth * sizeof(Level));
                 if (stack != local) std::free(stack);
                 stack = s;
                 capacity = grown;
             }
-            stack[depth++] = position;
+            stack[depth++] = Level{order, position, t};
             d = c;
             position = 0;
+            order = orderArray(d);
+            t = order ? orderCount(d) : 0;
         } else {
             v.leave(d);
             if (depth == 0) break;
-            position = stack[--depth];
+            const Level& up = stack[--depth];
+            order = up.order;
+            position = up.position;
+            t = up.count;
             d = d->parent;
         }
-        order = orderArray(d);
-        t = order ? orderCount(d) : 0;
     }
     if (stack != local) std::free(stack);
     return ok;
