@@ -91,14 +91,19 @@ struct PackedLayout {
     size_t texts, attributes, clears, children, order, end;
     PackedLayout(int childCount, int attributeCount, int textCount, int clearCount) {
         texts = sizeof(NodeData);
-        attributes = texts + static_cast<size_t>(textCount) * sizeof(char*);
-        clears = attributes + static_cast<size_t>(attributeCount) * sizeof(XMLAttribute);
-        children = clears + static_cast<size_t>(clearCount) * sizeof(XMLClear);
-        order = children + static_cast<size_t>(childCount) * sizeof(NodeData*);
-        end = order + (static_cast<size_t>(childCount) + textCount + clearCount) * sizeof(int);
+        attributes = texts + widen(textCount) * sizeof(char*);
+        clears = attributes + widen(attributeCount) * sizeof(XMLAttribute);
+        children = clears + widen(clearCount) * sizeof(XMLClear);
+        order = children + widen(childCount) * sizeof(NodeData*);
+        end = order + (widen(childCount) + widen(textCount) + widen(clearCount)) * sizeof(int);
     }
     explicit PackedLayout(const NodeData* d)
         : PackedLayout(d->childCount, d->attributeCount, d->textCount, d->clearCount) {}
+
+private:
+    // A count (never negative) as a size: through unsigned, which costs no
+    // instruction where a sign extension would.
+    static size_t widen(int count) { return static_cast<unsigned>(count); }
 };
 
 // The address `offset` bytes from the start of the record `d`.

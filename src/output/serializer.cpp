@@ -491,13 +491,13 @@ struct StreamingSink {
 // overlap instead of waiting for each in turn.  A prefetch never faults, so
 // null pointers need no test.
 inline void prefetchContents(const NodeData* d) {
+    // Packed arrays follow the record, in the lines fetched with it and
+    // ahead of it (prefetchHeapAhead).
     if (const ArrayTable* t = d->arrays) {
         prefetch(t->order);
         prefetch(t->children);
         prefetch(t->attributes);
         prefetch(t->texts);
-    } else {
-        prefetch(d + 1);  // packed arrays follow the record
     }
     prefetch(d->name);
 }
@@ -548,8 +548,10 @@ void startNode(Sink& sink, WriteFrame* f, NodeData* d, int level) {
     if (declaration) o.put('?');
     o.put(d->name, nameLength);
     o.put(' ');
-    const XMLAttribute* const attributes = attributeArray(d);
-    for (int i = 0; i < d->attributeCount; i++) {
+    const int attributeCount = d->attributeCount;
+    // (Found only for a node that has some: most have none.)
+    const XMLAttribute* const attributes = attributeCount ? attributeArray(d) : nullptr;
+    for (int i = 0; i < attributeCount; i++) {
         const XMLAttribute& a = attributes[i];
         if (!a.name || !a.name[0]) continue;
         const size_t n = std::strlen(a.name);
