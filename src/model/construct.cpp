@@ -39,7 +39,8 @@ bool growOrder(NodeData* d, ArrayTable* t, int m) {
 // end).  Returns the index at which the caller stores the record.
 int placeItem(NodeData* d, int position, int n, void* array, size_t recordSize, XMLElementType k) {
     const int t = orderCount(d);
-    int* o = orderArray(d);
+    XMLPARSER_ASSERT(d->arrays);  // room was made in its separate arrays
+    int* o = d->arrays->order;
     if (position < 0 || position >= t) {
         o[t] = orderEntry(n, k);
         return n;

@@ -294,10 +294,10 @@ struct BlockRange {
 }  // namespace
 
 void freeOutsideContent(NodeData* d) {
-    XMLAttribute* const attributes = attributeArray(d);
-    char** const texts = textArray(d);
-    XMLClear* const clears = clearArray(d);
     ArrayTable* const table = d->arrays;
+    XMLAttribute* const attributes = table ? table->attributes : attributeArray(d);
+    char** const texts = table ? table->texts : textArray(d);
+    XMLClear* const clears = table ? table->clears : clearArray(d);
     if (const NodeBlock* b = d->block) {
         // Only what lies outside the block is freed.  The block's bounds are
         // read once: freeing a string never moves them.
