@@ -342,12 +342,13 @@ struct RecordShape {
 // The arrays laid out by `layout` when they begin at `start` rather than
 // right after a record.
 inline ArrayTable arraysAt(char* start, const PackedLayout& layout) {
-    char* const record = start - sizeof(NodeData);
-    return ArrayTable{reinterpret_cast<XMLAttribute*>(record + layout.attributes),
-                      reinterpret_cast<char**>(record + layout.texts),
-                      reinterpret_cast<XMLClear*>(record + layout.clears),
-                      reinterpret_cast<NodeData**>(record + layout.children),
-                      reinterpret_cast<int*>(record + layout.order)};
+    // (Offsets counted from the record, which need not stand before `start`.)
+    constexpr size_t r = sizeof(NodeData);
+    return ArrayTable{reinterpret_cast<XMLAttribute*>(start + (layout.attributes - r)),
+                      reinterpret_cast<char**>(start + (layout.texts - r)),
+                      reinterpret_cast<XMLClear*>(start + (layout.clears - r)),
+                      reinterpret_cast<NodeData**>(start + (layout.children - r)),
+                      reinterpret_cast<int*>(start + (layout.order - r))};
 }
 
 // Sets the counts of `d` to those of `shape`.
