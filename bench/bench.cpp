@@ -48,6 +48,7 @@
 #include "alloc_replay.h"
 #include "build_plan.h"
 #include "engines.h"
+#include "read_file.h"
 #include "measure.h"
 #include "report.h"
 #include "selection.h"
@@ -98,16 +99,6 @@ double pageFaults() {
     rusage u;
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_minflt + u.ru_majflt);
-}
-
-bool readFile(const std::string& path, std::string& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char chunk[1 << 16];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
-    std::fclose(f);
-    return true;
 }
 
 Result measure(const Engine& e, const std::string& text, const Options& o) {
@@ -316,7 +307,7 @@ int main(int argc, char** argv) {
     for (const char* name : docs) {
         if (!o.doc.empty() && std::strstr(name, o.doc.c_str()) == nullptr) continue;
         std::string text;
-        if (!readFile(o.dir + "/" + name, text)) {
+        if (!readFile((o.dir + "/" + name).c_str(), text)) {
             std::fprintf(stderr, "cannot read %s/%s (run xml_corpus first)\n", o.dir.c_str(), name);
             return 1;
         }

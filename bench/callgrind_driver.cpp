@@ -8,6 +8,7 @@
 // Usage: xml_callgrind <ours|pugixml> <parse|write> <file>
 // Exit status 3 when the library was not built in (HAVE_PUGIXML).
 #include "engines.h"
+#include "read_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,17 +34,6 @@ namespace bench {
 }  // namespace bench
 
 namespace {
-
-bool readFile(const char* path, std::string& text) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    char chunk[1 << 16];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
 
 int run(const bench::Engine& e, bool write, const std::string& text) {
     const char* data = text.c_str();  // zero-terminated, as Engine::parse asks
@@ -84,7 +74,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(e.name, argv[1]) == 0) engine = &e;
     if (!engine) return 3;
     std::string text;
-    if (!readFile(argv[3], text)) {
+    if (!bench::readFile(argv[3], text)) {
         std::fprintf(stderr, "cannot read %s\n", argv[3]);
         return 1;
     }

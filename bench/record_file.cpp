@@ -6,6 +6,8 @@
 // shape of record, of about the size asked (a whole number of copies).
 //
 // Usage: xml_record_file <source document> <output file> <mebibytes>
+#include "read_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,17 +17,6 @@
 namespace {
 
 const double kBytesPerMebibyte = 1024.0 * 1024.0;
-
-bool readWhole(const char* path, std::string& text) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    char chunk[1 << 16];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
 
 // The offset just past the root's start tag: the first tag that is neither
 // a processing instruction, a declaration nor a comment; std::string::npos
@@ -58,7 +49,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string text;
-    if (!readWhole(argv[1], text)) {
+    if (!bench::readFile(argv[1], text)) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
