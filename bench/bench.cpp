@@ -1,7 +1,10 @@
 // bench.cpp - compares this library with other XML libraries on the corpus
 // that xml_corpus writes.  Times are CPU times of the benchmark's thread (see
-// bench::threadSeconds), the median of the runs; MB is 10^6 bytes.  For each
-// document and library it measures:
+// bench::threadSeconds), the median of the runs; MB is 10^6 bytes.  Each
+// library's measurements of a document (and the build, and our streamed
+// write) run in a process of their own, forked from the benchmark, so that no
+// library meets the heap another one left.  For each document and library it
+// measures:
 //
 //   parse+release  the document's size over the time of one parse from
 //   MB/s           memory into a tree followed by the release of that tree,
@@ -48,8 +51,9 @@
 #include "alloc_replay.h"
 #include "build_plan.h"
 #include "engines.h"
-#include "read_file.h"
+#include "isolated_run.h"
 #include "measure.h"
+#include "read_file.h"
 #include "report.h"
 #include "selection.h"
 #include "xmlParser.hpp"
@@ -190,6 +194,18 @@ Result measure(const Engine& e, const std::string& text, const Options& o) {
     return r;
 }
 
+// measure() in a process of its own, forked for the library: each library
+// meets the heap as the benchmark left it before any library ran, not as
+// the libraries before it left it.  Whether a run's pages come fresh from
+// the system or from memory freed before depends on how earlier work left
+// the allocator; in one process, a library's speed changed by half with
+// the order of the libraries (bench/RESULTS.md).
+Result measureApart(const Engine& e, const std::string& text, const Options& o) {
+    Result r;
+    if (!runInChild<Result>([&]() { return measure(e, text, o); }, &r)) return Result();
+    return r;
+}
+
 // Build and release of the planned tree: the median time, or -1.
 double measureBuild(const Engine& e, const BuildPlan& plan, int runs) {
     std::vector<double> times;
@@ -314,7 +330,7 @@ int main(int argc, char** argv) {
         const double mb = text.size() / 1e6;
         std::vector<Result> results;
         for (const Engine& e : engines) {
-            results.push_back(measure(e, text, o));
+            results.push_back(measureApart(e, text, o));
             std::fflush(stdout);
         }
 
@@ -367,7 +383,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             const std::string peer = engines[i].name;
-            const double goal = peer == "pugixml"    ? 0.5
+            const double goal = peer == "pugixml"    ? 0.8
                                 : peer == "tinyxml2" ? 1.5
                                 : peer == "libxml2"  ? 4.0
                                                      : -1;
@@ -396,7 +412,10 @@ int main(int argc, char** argv) {
             }
         }
         if (haveOurs && o.write) {
-            const StreamedWrite w = measureStreamedWrite(text, o.runs);
+            StreamedWrite w;
+            if (!runInChild<StreamedWrite>([&]() { return measureStreamedWrite(text, o.runs); },
+                                           &w))
+                w = StreamedWrite();
             if (w.stringSeconds > 0 && w.streamSeconds > 0) {
                 std::printf(
                     "\nstreamed compact write (ours) to /dev/null: %.0f MB/s; "
@@ -421,7 +440,8 @@ int main(int argc, char** argv) {
         double oursSeconds = -1;
         for (const Engine& e : engines) {
             if (!e.build) continue;
-            const double s = measureBuild(e, plan, o.runs);
+            double s = -1;
+            if (!runInChild<double>([&]() { return measureBuild(e, plan, o.runs); }, &s)) s = -1;
             const bool isOurs = std::strcmp(e.name, "ours") == 0;
             if (isOurs) oursSeconds = s;
             const bool peer = !isOurs && oursSeconds > 0;

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -46,46 +48,65 @@ bool readAll(int fd, char* data, size_t size) {
     return true;
 }
 
-}  // namespace
 
-IsolatedRun runIsolated(const std::function<long long()>& work) {
-    IsolatedRun run;
+// Forks a child that runs `work`, which fills the `size` bytes at its
+// argument, and sends them back into `answer`; `usage` receives the child's
+// use of resources.  False unless the child ended normally and sent them.
+bool forkWork(const std::function<void(void*)>& work, void* answer, size_t size, rusage* usage) {
     int fds[2];
-    if (pipe(fds) != 0) return run;
+    if (pipe(fds) != 0) return false;
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t child = fork();
     if (child < 0) {
         close(fds[0]);
         close(fds[1]);
-        return run;
+        return false;
     }
     if (child == 0) {
         close(fds[0]);
-        ChildReport report;
-        const double cpu0 = processSeconds();
-        const double wall0 = wallSeconds();
-        report.result = work();
-        report.cpuSeconds = processSeconds() - cpu0;
-        report.wallSeconds = wallSeconds() - wall0;
-        const bool sent = writeAll(fds[1], reinterpret_cast<const char*>(&report), sizeof report);
-        _exit(sent ? 0 : 1);
+        std::vector<char> out(size);
+        work(out.data());
+        _exit(writeAll(fds[1], out.data(), size) ? 0 : 1);
     }
     close(fds[1]);
-    ChildReport report;
-    const bool received = readAll(fds[0], reinterpret_cast<char*>(&report), sizeof report);
+    const bool received = readAll(fds[0], static_cast<char*>(answer), size);
     close(fds[0]);
     int status = 0;
-    rusage usage;
     pid_t ended;
-    do ended = wait4(child, &status, 0, &usage);
+    do ended = wait4(child, &status, 0, usage);
     while (ended < 0 && errno == EINTR);
-    if (ended != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !received) return run;
+    return ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && received;
+}
+
+}  // namespace
+
+IsolatedRun runIsolated(const std::function<long long()>& work) {
+    IsolatedRun run;
+    ChildReport report;
+    rusage usage;
+    const bool ended = forkWork(
+        [&](void* out) {
+            ChildReport r;
+            const double cpu0 = processSeconds();
+            const double wall0 = wallSeconds();
+            r.result = work();
+            r.cpuSeconds = processSeconds() - cpu0;
+            r.wallSeconds = wallSeconds() - wall0;
+            std::memcpy(out, &r, sizeof r);
+        },
+        &report, sizeof report, &usage);
+    if (!ended) return run;
     run.ended = true;
     run.result = report.result;
     run.cpuSeconds = report.cpuSeconds;
     run.wallSeconds = report.wallSeconds;
     run.peakBytes = static_cast<double>(usage.ru_maxrss) * kBytesPerMaxrssUnit;
     return run;
+}
+
+bool runInChildBytes(const std::function<void(void*)>& work, void* answer, size_t size) {
+    rusage usage;
+    return forkWork(work, answer, size, &usage);
 }
 
 }  // namespace bench

@@ -5,7 +5,9 @@
 #ifndef XMLBENCH_ISOLATED_RUN_H
 #define XMLBENCH_ISOLATED_RUN_H
 
+#include <cstring>
 #include <functional>
+#include <type_traits>
 
 namespace bench {
 
@@ -20,6 +22,25 @@ struct IsolatedRun {
 // Runs `work` in a forked child.  The child's peak includes what it shares
 // with the parent at the fork, which a small parent keeps small.
 IsolatedRun runIsolated(const std::function<long long()>& work);
+
+// Runs `work` in a forked child, which fills the `size` bytes at its
+// argument; they come back into `answer`.  False when the child did not end
+// normally or did not send them all.
+bool runInChildBytes(const std::function<void(void*)>& work, void* answer, size_t size);
+
+// Runs `work` in a forked child and stores what it returned (a plain
+// record) in `*answer`, so that the work meets a heap that nothing else in
+// the benchmark has used.  False when the child did not end normally.
+template <typename T>
+bool runInChild(const std::function<T()>& work, T* answer) {
+    static_assert(std::is_trivially_copyable<T>::value, "the answer is sent as bytes");
+    return runInChildBytes(
+        [&](void* out) {
+            const T value = work();
+            std::memcpy(out, &value, sizeof value);
+        },
+        answer, sizeof(T));
+}
 
 }  // namespace bench
 
