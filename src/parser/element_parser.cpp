@@ -158,7 +158,7 @@ ElementParser::Next ElementParser::readContent() {
             pendingText_ = pos_;
         }
         // Markup right after markup ("<a><b>", "</b></a>") needs no search.
-        char* const p = *pos_ == '<' ? pos_ : writable(findMarkup(table_, pos_));
+        char* const p = *pos_ == '<' ? pos_ : writable(findMarkupBeforeSlack(table_, pos_));
         if (*p == 0) return endOfText(p);
         // "</" opens no clear tag: every one begins "<!" or "<P".
         if (p[1] == '/') return readEndTag(p);

@@ -146,6 +146,29 @@ inline const char* findMarkup(const unsigned char* table, const char* p) {
     }
 }
 
+// findMarkup for a text followed by kWhiteSpaceScanSlack readable bytes after
+// its terminating zero (the parser's copy of the document).  The usual text
+// between tags is short: its first 16 bytes are searched in line for the
+// first "<" or zero byte, where strchr costs a call; a longer text goes on
+// to strchr, which passes long runs faster (two vectors in line gained
+// nothing on texts of 20 to 40 bytes).  Every byte from `p` up to the
+// terminating zero is a zero byte only there (the parser writes its zero
+// bytes behind `p`), so the first candidate is the one strchr finds.
+inline const char* findMarkupBeforeSlack(const unsigned char* table, const char* p) {
+#if XMLPARSER_SSE2
+    const ByteVector v = vectorLoad(p);
+    const uint32_t marks = static_cast<uint32_t>(
+        vectorMask(vectorOr(vectorEqual(v, vectorSplat('<')), vectorEqual(v, vectorZero()))));
+    if (marks) {
+        const char* const candidate = p + countTrailingZeros(marks);
+        const char* const q = walkToCharacter(table, p, candidate);
+        if (q == candidate) return q;
+        return findMarkup(table, q);  // the "<" was part of a character
+    }
+#endif
+    return findMarkup(table, p);
+}
+
 // Whether `length` bytes look like text in 32-bit wide characters.
 char myIsTextWideChar(const void* buffer, int length);
 

@@ -408,7 +408,9 @@ bool mattersInContent(XMLTokenTypeTag t) {
 }
 
 // From every token boundary of a random text, the content skip lands on the
-// first token that content mode does not pass over.
+// first token that content mode does not pass over; the skip over the
+// parser's copy (its first 16 bytes searched as a vector, reading into the
+// slack after the terminating zero) lands on the same byte.
 TEST_F(FastPathTest, ContentSkipLandsOnNextMarkupToken) {
     Rng r{7};
     for (XMLNode::XMLCharEncoding e : kEncodings) {
@@ -417,6 +419,8 @@ TEST_F(FastPathTest, ContentSkipLandsOnNextMarkupToken) {
             std::string text = randomText(r, 1 + r.below(30));
             if (r.below(4) == 0) text += std::string(20 + r.below(20), 'w');
             const char* doc = text.c_str();
+            std::vector<char> padded(text.begin(), text.end());
+            padded.insert(padded.end(), kWhiteSpaceScanSlack + 1, 0);
             SCOPED_TRACE(::testing::Message()
                          << "encoding " << e << " text " << ::testing::PrintToString(text));
             XML walk = {doc, doc, 0, 0, errorNone, nullptr, 0, 1};
@@ -431,6 +435,9 @@ TEST_F(FastPathTest, ContentSkipLandsOnNextMarkupToken) {
 
                 XML x = walk;
                 x.index = static_cast<int>(findMarkup(XML_ByteTable, doc + walk.index) - doc);
+                const char* const copy = padded.data();
+                ASSERT_EQ(findMarkupBeforeSlack(XML_ByteTable, copy + walk.index) - copy, x.index)
+                    << "from offset " << walk.index;
                 int fastLength;
                 XMLTokenTypeTag fastType;
                 TokenRef fastToken = GetNextToken(&x, &fastLength, &fastType);
