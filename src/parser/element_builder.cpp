@@ -15,7 +15,7 @@ namespace xml_internal {
 
 bool ElementBuilder::nameMatches(size_t level, const char* text) const {
     if (level == 0) return myTagCompare(base_->name, text) == 0;
-    const Frame& f = frames_.items[level];
+    const Frame& f = frameAt(level);
     const char* const name = text_ + f.name;
     // A stored name holds no zero byte, so the bytes equal to it never run
     // past the end of the text; the case-blind comparison takes over at the
@@ -28,7 +28,7 @@ bool ElementBuilder::nameMatches(size_t level, const char* text) const {
 
 bool ElementBuilder::endNameMatches(size_t level, const char* text, size_t length) const {
     if (level > 0) {
-        const Frame& f = frames_.items[level];
+        const Frame& f = frameAt(level);
         if (f.nameLength == length && sameBytes(text_ + f.name, text, length))
             return endsTagName(text[length]);
     }
@@ -138,17 +138,17 @@ void ElementBuilder::popTo(const Frame& f) {
     order_.count = f.order();
 }
 
-bool ElementBuilder::closeElement() {
+bool ElementBuilder::closeStacked() {
     XMLPARSER_ASSERT(frames_.count > 1);
     const Frame f = frames_.items[--frames_.count];
-    // Most elements hold no child element and no clear tag (a name with a
-    // text, an empty element with attributes): written with those counts
-    // known to be zero, the record's layout and copies take half the work.
+    // Elements holding only attributes and a text are written as leaves
+    // (closeLeaf).  One that went onto the stacks may still end with no
+    // child element and no clear tag (a text joined across a comment that
+    // went): written with those counts known to be zero, the record's layout
+    // and copies take half the work.
     if (children_.count == f.children && clears_.count == f.clears) {
         const int attributes = static_cast<int>(attributes_.count - f.attributes);
         const int texts = static_cast<int>(texts_.count - f.texts);
-        // The most common of all, a name with one text and nothing else,
-        // is written with every count known.
         if (attributes == 0 && texts == 1) return writeElement(f, RecordShape{0, 0, 1, 0, 0});
         return writeElement(f, RecordShape{0, attributes, texts, 0, 0});
     }
@@ -173,12 +173,7 @@ XMLPARSER_ALWAYS_INLINE bool ElementBuilder::writeElement(const Frame& f,
     d->name = text_ + f.name;
     fillArrays(d, to, f, shape);
     popTo(f);
-    if (!pushItem(children_, d, elementChildNode)) {
-        NodeAccess h;
-        h.nodeData = d;  // released with all it holds
-        return false;
-    }
-    return true;
+    return attachToParent(d);
 }
 
 bool ElementBuilder::closeBase() {
@@ -271,7 +266,7 @@ bool ElementBuilder::appendToBase(const Frame& f) {
 
 bool ElementBuilder::closeAll() {
     bool ok = true;
-    while (frames_.count > 1) ok = closeElement() && ok;
+    while (hasLeaf_ || frames_.count > 1) ok = closeElement() && ok;
     if (frames_.count == 1) ok = closeBase() && ok;
     flushZero();
     return ok;

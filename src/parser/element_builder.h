@@ -11,6 +11,12 @@
 // hold.  When it closes, its record and every array at exactly its count are
 // written at once into one chunk of a block; its items leave the stacks and
 // the record joins its parent's children.
+//
+// The element opened last waits as a leaf while it holds nothing but its
+// attributes and at most one text: its frame and its text are kept beside
+// the stacks, and it is written at its end without either going onto them
+// (most elements of data documents are such leaves).  It joins the stacks as
+// soon as anything else is added to it (spillLeaf).
 #ifndef XMLPARSER_PARSER_ELEMENT_BUILDER_H
 #define XMLPARSER_PARSER_ELEMENT_BUILDER_H
 
@@ -56,12 +62,20 @@ public:
 
     // Frames.  Level 0 is the base node, the node the parse runs on.
     bool openBase() { return openFrame(0, 0, base_->declarationFlag); }
-    // Opens an element named by the `length` bytes at `name` (in the text).
+    // Opens an element named by the `length` bytes at `name` (in the text),
+    // as the waiting leaf.
     bool openElement(char* name, size_t length, char declaration) {
         endString(name + length);
-        return openFrame(static_cast<size_t>(name - text_), length, declaration);
+        if (hasLeaf_ && !spillLeaf()) return false;
+        XMLPARSER_ASSERT(static_cast<size_t>(name - text_) <= UINT32_MAX && length <= UINT32_MAX);
+        leaf_.name = static_cast<uint32_t>(name - text_);
+        leaf_.nameLength = static_cast<uint32_t>(length);
+        leaf_.attributes = static_cast<uint32_t>(attributes_.count);
+        leaf_.declaration = declaration;
+        hasLeaf_ = true;
+        return true;
     }
-    size_t level() const { return frames_.count - 1; }
+    size_t level() const { return frames_.count - 1 + hasLeaf_; }
     // Whether the element at `level` has a name (every one but a nameless
     // base node).
     bool isNamed(size_t level) const { return level > 0 || base_->name; }
@@ -79,9 +93,8 @@ public:
     // (which the ">" would end the name before), is left to the tokens.
     // The ">", or null.  `end` is the text's terminating zero.
     const char* endOfTopName(const char* text, const char* end) const {
-        const size_t level = frames_.count - 1;
-        if (level == 0) return nullptr;
-        const Frame& f = frames_.items[level];
+        if (!hasLeaf_ && frames_.count == 1) return nullptr;
+        const Frame& f = hasLeaf_ ? leaf_ : top();
         const size_t n = f.nameLength;
         const char* const name = text_ + f.name;
         if (static_cast<size_t>(end - text) <= n || !sameBytes(name, text, n) || text[n] != '>' ||
@@ -90,7 +103,7 @@ public:
         return text + n;
     }
     char declarationAt(size_t level) const {
-        return level == 0 ? base_->declarationFlag : frames_.items[level].declaration;
+        return level == 0 ? base_->declarationFlag : frameAt(level).declaration;
     }
     // Whether the element at `level` has a parent, and a grandparent.
     bool hasParent(size_t level) const { return level > 0 || base_->parent; }
@@ -111,10 +124,18 @@ public:
         endString(text + length);
         lastText_ = text;
         lastTextEnd_ = text + length;
+        if (hasLeaf_) {
+            if (!leafText_) {
+                leafText_ = text;
+                return true;
+            }
+            if (!spillLeaf()) return false;
+        }
         return pushItem(texts_, text, elementText);
     }
     bool addClear(char* value, size_t length, const char* openTag, const char* closeTag) {
         endString(value + length);
+        if (hasLeaf_ && !spillLeaf()) return false;
         return pushItem(clears_, XMLClear{value, openTag, closeTag}, elementClear);
     }
     // Where a new text goes on when it joins the text before a comment that
@@ -123,7 +144,9 @@ public:
     // stands on its own.  Every zero byte still to write is written first,
     // as the joined text is written over them.
     char* joinTarget() {
-        if (!removeCommentsInMiddleOfText || clears_.count == top().clears) return nullptr;
+        // A waiting leaf holds no clear tag.
+        if (!removeCommentsInMiddleOfText || hasLeaf_ || clears_.count == top().clears)
+            return nullptr;
         return joinTargetAfterComment();
     }
     // The `length` bytes written at joinTarget() join the text before the
@@ -150,7 +173,7 @@ public:
 
     // Writes the open element on top (not the base node) and attaches it to
     // its parent.  When memory runs out it is dropped with all it holds.
-    bool closeElement();
+    bool closeElement() { return hasLeaf_ ? closeLeaf() : closeStacked(); }
     // Adds the items collected for the base node to it, after what it held.
     bool closeBase();
     // Closes every open element, then the base node (the end of the parse,
@@ -158,8 +181,40 @@ public:
     bool closeAll();
 
 private:
+    // The frame on top of the frame stack (not the waiting leaf).
     Frame& top() { return frames_.items[frames_.count - 1]; }
     const Frame& top() const { return frames_.items[frames_.count - 1]; }
+    // The frame of the element at `level`, the waiting leaf's included.
+    const Frame& frameAt(size_t level) const {
+        return level == frames_.count ? leaf_ : frames_.items[level];
+    }
+    // Moves the waiting leaf onto the stacks: its frame, then its text.
+    // False when memory runs out (the leaf is then dropped with its
+    // attributes and its text).  In line: every element that holds more
+    // than a leaf does passes here once.
+    bool spillLeaf() {
+        XMLPARSER_ASSERT(hasLeaf_);
+        hasLeaf_ = false;
+        Frame f = leaf_;
+        f.texts = static_cast<uint32_t>(texts_.count);
+        f.clears = static_cast<uint32_t>(clears_.count);
+        f.children = static_cast<uint32_t>(children_.count);
+        XMLPARSER_ASSERT(order_.count == f.order());
+        if (!frames_.push(f)) {
+            attributes_.count = f.attributes;
+            leafText_ = nullptr;
+            return false;
+        }
+        if (!leafText_) return true;
+        char* const text = leafText_;
+        leafText_ = nullptr;
+        // Should the text not fit, the element keeps what it held before it.
+        return pushItem(texts_, text, elementText);
+    }
+    // Writes the waiting leaf, with its attributes and its text.
+    bool closeLeaf();
+    // Writes the element whose frame is on top of the frame stack.
+    bool closeStacked();
     char* joinTargetAfterComment();
     bool openFrame(size_t name, size_t nameLength, char declaration) {
         XMLPARSER_ASSERT(name <= UINT32_MAX && nameLength <= UINT32_MAX);
@@ -196,6 +251,7 @@ private:
     void fillArrays(NodeData* d, const ArrayTable& to, const Frame& f,
                     const RecordShape& shape) const;
     bool writeElement(const Frame& f, const RecordShape& shape);
+    bool attachToParent(NodeData* d);
     bool appendToBase(const Frame& f);
     void dropChildren(const Frame& f);
     void popTo(const Frame& f);
@@ -217,10 +273,50 @@ private:
     // index, which the kinds before give.
     Stack<uint8_t, 2 * kInlineItems> order_;
     Stack<Frame, kInlineFrames> frames_;  // frames_.items[0] is the base node
+    // Whether an element waits as a leaf, and its frame: its name,
+    // declaration flag and where its attributes begin (the other counts are
+    // set when it goes onto the stacks).  Its text, or null, is `leafText_`.
+    bool hasLeaf_ = false;
+    Frame leaf_{};
+    char* leafText_ = nullptr;
     char* pendingZero_ = nullptr;
     char* lastText_ = nullptr;  // the text added last, and where it ends
     char* lastTextEnd_ = nullptr;
 };
+
+// Writes the waiting leaf: in line, as most elements are written here.
+XMLPARSER_ALWAYS_INLINE bool ElementBuilder::closeLeaf() {
+    XMLPARSER_ASSERT(hasLeaf_);
+    hasLeaf_ = false;
+    const Frame& f = leaf_;
+    const int attributes = static_cast<int>(attributes_.count - f.attributes);
+    const int texts = leafText_ ? 1 : 0;
+    char* strings;
+    ArrayTable to;
+    NodeData* const d = writeChunkRecord(blocks_, RecordShape{0, attributes, texts, 0, 0},
+                                         f.declaration, kWholeInText, &strings, &to);
+    if (d) {
+        d->name = text_ + f.name;
+        for (int i = 0; i < attributes; i++) to.attributes[i] = attributes_.items[f.attributes + i];
+        if (texts) {
+            to.texts[0] = leafText_;
+            to.order[0] = orderEntry(0, elementText);
+        }
+    }
+    attributes_.count = f.attributes;
+    leafText_ = nullptr;
+    return d && attachToParent(d);
+}
+
+// Makes the written record `d` the last child of the open element on top.
+XMLPARSER_ALWAYS_INLINE bool ElementBuilder::attachToParent(NodeData* d) {
+    if (!pushItem(children_, d, elementChildNode)) {
+        NodeAccess h;
+        h.nodeData = d;  // released with all it holds
+        return false;
+    }
+    return true;
+}
 
 }  // namespace xml_internal
 

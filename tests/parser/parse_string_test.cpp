@@ -201,6 +201,36 @@ TEST_F(ParseTest, EndTagRecovery) {
     runCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// An element waits as a leaf while it holds only attributes and at most one
+// text; whatever comes next (a child, a clear tag, a second text, an end tag
+// for an ancestor, the end of the text) must leave its items in document
+// order and its attributes its own.
+TEST_F(ParseTest, ElementsWaitingAsLeaves) {
+    const auto U8 = XMLNode::charEncodingUTF8;
+    const ParseCase cases[] = {
+        {"<a k='1' j='2'>t</a>", nullptr, errorNone, U, U, "a{k=1,j=2}(\"t\")"},
+        {"<r><a k='1'/><b j='2'>t</b></r>", nullptr, errorNone, U, U, "r(a{k=1},b{j=2}(\"t\"))"},
+        // A child after the text: the text goes first.
+        {"<a k='1'>t<b m='2'/>u</a>", nullptr, errorNone, U, U, "a{k=1}(\"t\",b{m=2},\"u\")"},
+        {"<a>t<b>u</b>v</a>", nullptr, errorNone, U, U, "a(\"t\",b(\"u\"),\"v\")"},
+        // A clear tag after the text, kept or joined across.
+        {"<a k='1'>t<![CDATA[c]]></a>", nullptr, errorNone, U, U,
+         "a{k=1}(\"t\",[<![CDATA[|c|]]>])"},
+        {"<a k='1'>t<!--c-->u</a>", nullptr, errorNone, U, U, "a{k=1}(\"tu\")"},
+        {"<a>t<!--c-->u</a>", nullptr, errorNone, U, U, "a(\"t\",[<!--|c|-->],\"u\")", U8, 1, 0},
+        // A second text with nothing kept between.
+        {"<a>t<?p?>u</a>", nullptr, errorNone, U, U, "a(\"t\",?p,\"u\")"},
+        // The leaf closed by an ancestor's end tag, or by the end of the text.
+        {"<r><a k='1'>t</r>", nullptr, warningUnmatchedEndTag, 1, kEnd, "r(a{k=1}(\"t\"))"},
+        {"<r><a k='1'>t", nullptr, warningUnmatchedEndTag, 1, kEnd, "r(a{k=1}(\"t\"))"},
+        {"<r><a k='1'", nullptr, warningUnmatchedEndTag, 1, kEnd, "r(a{k=1})"},
+        {"<r><a>t</b></r>", nullptr, errorUnmatchedEndTag, 1, 12, "-"},
+        // A declaration waiting as a leaf closes at its "?>".
+        {"<r><?p a='1'?>t</r>", nullptr, errorNone, U, U, "r(?p{a=1},\"t\")"},
+    };
+    runCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // The forms of start and end tags that the element parser reads directly
 // (names right after "<" or "</", quoted values) next to the forms that it
 // leaves to the tokens: each tag reads the same either way.
