@@ -33,6 +33,7 @@ struct ClearTagRow {
     const char* open;
     int openLength;
     const char* close;
+    int closeLength;
 };
 extern const ClearTagRow XMLClearTags[];  // CDATA, DOCTYPE, comment, PRE, end
 extern const char* const docTypeEnd;      // "]>"

@@ -85,8 +85,8 @@ const char* const cdataClose = kCdataClose;
 const char* const docTypeEnd = "]>";
 
 const ClearTagRow XMLClearTags[] = {
-    {kCdataOpen, 9, kCdataClose}, {"<!DOCTYPE", 9, ">"}, {"<!--", 4, "-->"},
-    {"<PRE>", 5, "</PRE>"},       {nullptr, 0, nullptr},
+    {kCdataOpen, 9, kCdataClose, 3}, {"<!DOCTYPE", 9, ">", 1}, {"<!--", 4, "-->", 3},
+    {"<PRE>", 5, "</PRE>", 6},       {nullptr, 0, nullptr, 0},
 };
 
 const EntityRow XMLEntities[] = {

@@ -104,7 +104,7 @@ bool findEnd(const Text& text, const char* const s, const ClearTagRow* row, Clea
         end = findClose(text, s, close);
     }
     if (!end) return false;
-    if (!after) after = end + std::strlen(close);
+    if (!after) after = end + row->closeLength;  // not a subset: `close` is the row's
     *found = ClearTagEnd{s, end, after, close};
     return true;
 }
@@ -127,7 +127,7 @@ bool findClearTagEnd(const char* s, const char* end, const ClearTagRow* row, Cle
 
 const char* clearTagSearchResume(const char* s, const char* end, const ClearTagRow* row) {
     if (row->open == XMLClearTags[1].open) return s;
-    const size_t kept = std::strlen(row->close) - 1;
+    const size_t kept = static_cast<size_t>(row->closeLength) - 1;
     return static_cast<size_t>(end - s) > kept ? end - kept : s;
 }
 

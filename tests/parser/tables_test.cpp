@@ -131,6 +131,7 @@ TEST(Vocabulary, ClearTagsAndEntities) {
     EXPECT_EQ(XMLClearTags[4].open, nullptr);
     for (int i = 0; XMLClearTags[i].open; i++) {
         EXPECT_EQ(static_cast<size_t>(XMLClearTags[i].openLength), strlen(XMLClearTags[i].open));
+        EXPECT_EQ(static_cast<size_t>(XMLClearTags[i].closeLength), strlen(XMLClearTags[i].close));
         // The tokenizer compares the open strings only after a "<" and a
         // byte that mayOpenClearTag accepts, and their third bytes first.
         EXPECT_GT(XMLClearTags[i].openLength, 3);
