@@ -219,9 +219,12 @@ ElementParser::Next ElementParser::readStartTag() {
                 return outOfMemory();
             name = writable(t.start);
             nameLength = t.length;
-            continue;
+            // An "=" right after the name is the token the tokens would read
+            // next (a name ends before "="): passed in place.
+            if (*pos_ != '=') continue;
+            pos_++;
         }
-        if (t.type == equalsToken && name) {
+        if (t.type == textToken || (t.type == equalsToken && name)) {
             const Token value = readToken(table_, pos_);
             if (value.type == endOfTextToken) return endOfText(writable(value.start));
             pos_ = writable(value.next);

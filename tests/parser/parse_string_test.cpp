@@ -119,6 +119,12 @@ TEST_F(ParseTest, Attributes) {
         {"<a b='x>y'/>", nullptr, errorNone, U, U, "a{b=x>y}"},
         {"<a b='  '/>", nullptr, errorNone, U, U, "a{b=  }"},
         {"< a\n\tb='1'\n/>", nullptr, errorNone, U, U, "a{b=1}"},
+        // An "=" right after a name, then a value of any form, or none.
+        {"<a b='1'c=\"2\"d=x e= 'y' f =z/>", nullptr, errorNone, U, U, "a{b=1,c=2,d=x,e=y,f=z}"},
+        {"<a b=='1'/>", nullptr, errorUnexpectedToken, 1, 7, "-"},
+        {"<a b=>t</a>", nullptr, errorUnexpectedToken, 1, 7, "-"},
+        {"<a b='1/>", nullptr, errorNone, U, U, "a{b='1}"},
+        {"<a b=", nullptr, warningUnmatchedEndTag, 1, kEnd, "a"},
         // Outside a declaration a "?" ending an unquoted value or a name
         // without value is one of its bytes.
         {"<a b=c? d?>t</a>", nullptr, errorNone, U, U, "a{b=c?,d?}(\"t\")"},
