@@ -150,8 +150,7 @@ inline const char* findMarkup(const unsigned char* table, const char* p) {
 // its terminating zero (the parser's copy of the document).  The usual text
 // between tags is short: its first 16 bytes are searched in line for the
 // first "<" or zero byte, where strchr costs a call; a longer text goes on
-// to strchr, which passes long runs faster (two vectors in line gained
-// nothing on texts of 20 to 40 bytes).  Every byte from `p` up to the
+// to strchr, which passes long runs faster.  Every byte from `p` up to the
 // terminating zero is a zero byte only there (the parser writes its zero
 // bytes behind `p`), so the first candidate is the one strchr finds.
 inline const char* findMarkupBeforeSlack(const unsigned char* table, const char* p) {
