@@ -198,8 +198,7 @@ Result measure(const Engine& e, const std::string& text, const Options& o) {
 // meets the heap as the benchmark left it before any library ran, not as
 // the libraries before it left it.  Whether a run's pages come fresh from
 // the system or from memory freed before depends on how earlier work left
-// the allocator; in one process, a library's speed changed by half with
-// the order of the libraries (bench/RESULTS.md).
+// the allocator (bench/RESULTS.md, "Each library in a process of its own").
 Result measureApart(const Engine& e, const std::string& text, const Options& o) {
     Result r;
     if (!runInChild<Result>([&]() { return measure(e, text, o); }, &r)) return Result();
