@@ -133,6 +133,9 @@ public:
         }
         return pushItem(texts_, text, elementText);
     }
+    // Whether the open element on top waits as a leaf without a text, so
+    // that a text added to it becomes its only one (addText's first case).
+    bool leafAwaitsText() const { return hasLeaf_ && !leafText_; }
     bool addClear(char* value, size_t length, const char* openTag, const char* closeTag) {
         endString(value + length);
         if (hasLeaf_ && !spillLeaf()) return false;

@@ -62,6 +62,22 @@ private:
         }
         return storeText(p, end);
     }
+    // collectText for the text before an end tag.  The usual one in a data
+    // document is the only text of a leaf, found by the scan to hold no "&",
+    // with no white space to trim: it is stored here as storeText would
+    // store it.
+    bool collectTextBeforeEndTag(char* end) {
+        char* const p = pendingText_;
+        if (p && p != end && end == plainEnd_ && builder_.leafAwaitsText() &&
+            (!dropWhiteSpace || (!isWhiteSpace(static_cast<unsigned char>(p[0])) &&
+                                 !isWhiteSpace(static_cast<unsigned char>(end[-1]))))) {
+            pendingText_ = nullptr;
+            return builder_.addText(p, static_cast<size_t>(end - p)) || (outOfMemory(), false);
+        }
+        return collectText(end);
+    }
+    char* scanText(char* p);
+    char* decodeText(char* amp);
     bool storeText(char* p, char* end);
     Next endOfText(char* at);
     int closeCurrent();
@@ -98,6 +114,12 @@ private:
     // read (the "?" of a declaration whose name runs into its "?>"), or null.
     char* heldName_ = nullptr;
     int heldNameLength_ = 0;
+    // What the content scan learnt of the text that ends at the markup it
+    // found: a text that ends at `plainEnd_` holds no "&"; one that ends at
+    // `decoded_.markup` was decoded on the way.  Any other is decoded when
+    // it is stored.
+    char* plainEnd_ = nullptr;
+    DecodedText decoded_{};
 };
 
 int ElementParser::run(size_t length) {
@@ -158,7 +180,7 @@ ElementParser::Next ElementParser::readContent() {
             pendingText_ = pos_;
         }
         // Markup right after markup ("<a><b>", "</b></a>") needs no search.
-        char* const p = *pos_ == '<' ? pos_ : writable(findMarkupBeforeSlack(table_, pos_));
+        char* const p = *pos_ == '<' ? pos_ : scanText(pos_);
         if (*p == 0) return endOfText(p);
         // "</" opens no clear tag: every one begins "<!" or "<P".
         if (p[1] == '/') return readEndTag(p);
@@ -168,6 +190,29 @@ ElementParser::Next ElementParser::readContent() {
         }
         return openElement(p, p[1] == '?');
     }
+}
+
+// The markup that ends the text at `p`: the first "<" or zero byte that
+// starts a character.  A text that ends within its first 16 bytes without an
+// "&" is known to hold none; one whose first reference comes there (and
+// whose white space at its start was passed) is decoded on the way to its
+// end.  Any other is searched by findMarkup and decoded when it is stored.
+char* ElementParser::scanText(char* p) {
+    if (char* const mark = writable(firstMarkBeforeSlack(table_, p))) {
+        if (*mark != '&') {
+            plainEnd_ = mark;
+            return mark;
+        }
+        if (pendingText_ == p) return decodeText(mark);
+    }
+    return writable(findMarkup(table_, p));
+}
+
+// The pending text, whose first reference is at `amp`, decoded up to its
+// end (scanText).  Kept out of line: most texts hold no reference.
+XMLPARSER_NOINLINE char* ElementParser::decodeText(char* amp) {
+    decodeTextToMarkup(table_, amp, textEnd_, &decoded_);
+    return decoded_.markup;
 }
 
 // A start tag's "<" (or a declaration's "<?") at `p`, and its name.
@@ -267,7 +312,7 @@ ElementParser::Next ElementParser::readAttributeValue(const Token& t, char* name
         n -= 2;
     }
     size_t length = static_cast<size_t>(n);
-    if (!t.plain && n > 0 && holdsAmpersand(v, length) && !decodeInPlace(v, n, v, x_, &length))
+    if (!t.plain && n > 0 && holdsAmpersand(v, length) && !decodeInPlace(v, n, x_, &length))
         return Next::stop;  // the decoder recorded the error
     if (!builder_.addAttribute(name, static_cast<size_t>(nameLength), v, length))
         return outOfMemory();
@@ -279,7 +324,7 @@ ElementParser::Next ElementParser::readAttributeValue(const Token& t, char* name
 // and the mismatch is recorded as a warning.
 ElementParser::Next ElementParser::readEndTag(char* p) {
     pos_ = p + 2;
-    if (!collectText(p)) return Next::stop;
+    if (!collectTextBeforeEndTag(p)) return Next::stop;
     // The usual end tag holds the very name of the element on top and its
     // ">" right after: read the same as the tokens would read it.
     if (const char* close = builder_.endOfTopName(pos_, textEnd_)) {
@@ -324,7 +369,18 @@ bool ElementParser::readClearTag(char* p, const ClearTagRow* row) {
 // The text from `p` up to `end` (collectText).
 bool ElementParser::storeText(char* p, char* end) {
     const char* kept = p;
-    const int n = keptText(&kept, end);
+    const bool decoded = end == decoded_.markup;
+    int n;
+    if (decoded) {
+        decoded_.markup = nullptr;
+        if (decoded_.error != errorNone) {
+            x_->error = decoded_.error;
+            return false;
+        }
+        n = keptDecodedText(&kept, decoded_.end, decoded_.tail);
+    } else {
+        n = keptText(&kept, end);
+    }
     if (n > 0) {
         p = writable(kept);
         // The text is decoded in its own bytes first: a wrong reference then
@@ -332,7 +388,13 @@ bool ElementParser::storeText(char* p, char* end) {
         // a comment is written over the comment and the kept text's end,
         // which stay when the parse stops there with no element read).
         size_t length = static_cast<size_t>(n);
-        if (holdsAmpersand(p, length) && !decodeInPlace(p, n, p, x_, &length)) return false;
+        if (decoded) {
+            if (decoded_.zero)
+                length = static_cast<size_t>(static_cast<char*>(std::memchr(p, 0, length)) - p);
+        } else if (end != plainEnd_ && holdsAmpersand(p, length) &&
+                   !decodeInPlace(p, n, x_, &length)) {
+            return false;
+        }
         if (char* const join = builder_.joinTarget()) {
             std::memmove(join, p, length);
             builder_.joinText(length);

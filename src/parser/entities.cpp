@@ -599,53 +599,189 @@ char* fromXMLTokenText(const char* source, int length, XML* state, size_t* decod
     return decode(Source{source, source + length, source + length}, state, decodedLength);
 }
 
-bool decodeInPlace(const char* source, int length, char* out, XML* state, size_t* decodedLength) {
-    XMLPARSER_ASSERT(out <= source && length >= 0);
+}  // namespace xml_internal
+
+namespace xml_internal {
+
+namespace {
+
+// The first "<", "&" or zero byte at or after `q`, in a text followed by 16
+// readable bytes after its terminating zero: 16 bytes at a time.
+inline const char* nextMarkupOrReference(const char* q) {
+#if XMLPARSER_SSE2
+    for (;; q += 16) {
+        const ByteVector v = vectorLoad(q);
+        const uint32_t marks = static_cast<uint32_t>(vectorMask(
+            vectorOr(vectorOr(vectorEqual(v, vectorSplat('<')), vectorEqual(v, vectorSplat('&'))),
+                     vectorEqual(v, vectorZero()))));
+        if (marks) return q + countTrailingZeros(marks);
+    }
+#else
+    while (*q != '<' && *q != '&' && *q != 0) q++;
+    return q;
+#endif
+}
+
+// Moves the `n` bytes at `from` down to `to` (at or before `from`), where
+// the 16 bytes from `from + n` on may be read and written: a run of up to
+// 16 bytes as one vector, the bytes that vector stores beyond `to + n` put
+// back as they stood from `from + n` on.
+inline void moveDown(char* to, char* from, size_t n) {
+#if XMLPARSER_SSE2
+    constexpr size_t kVector = 16;
+    if (n <= kVector) {
+        const ByteVector run = vectorLoad(from);
+        const ByteVector after = vectorLoad(from + n);
+        vectorStore(to, run);
+        vectorStore(from + n, after);
+        return;
+    }
+#endif
+    std::memmove(to, from, n);
+}
+
+// The first "&" at or after `q` and before `stop`, or `stop`, where the 16
+// bytes from any byte before `stop` may be read.  The usual run between two
+// references is short: its first 16 bytes are searched in line, where
+// memchr costs a call; a longer run goes on to memchr, which passes long
+// runs faster.
+inline const char* nextAmpersand(const char* q, const char* stop) {
+    if (q >= stop) return stop;
+#if XMLPARSER_SSE2
+    constexpr ptrdiff_t kVector = 16;
+    const uint32_t marks =
+        static_cast<uint32_t>(vectorMask(vectorEqual(vectorLoad(q), vectorSplat('&'))));
+    if (marks) {
+        const char* const amp = q + countTrailingZeros(marks);
+        return amp < stop ? amp : stop;
+    }
+    if (stop - q <= kVector) return stop;
+    q += kVector;
+#endif
+    const void* const amp = std::memchr(q, '&', static_cast<size_t>(stop - q));
+    return amp ? static_cast<const char*>(amp) : stop;
+}
+
+// Decodes the reference at `s`, an "&" that starts a character, with
+// `remain` bytes left in the source (all readable), to `*w`, which moves
+// past its decoding.  Returns the byte after the reference, or null with the
+// error code.
+inline char* takeReference(const EntityWords& words, char* s, ptrdiff_t remain, bool utf8, char** w,
+                           bool* zero, XMLError* error) {
+    const int r = exactEntityWithin(words, s, remain);
+    if (r != kNoRow) {
+        *(*w)++ = words.character[r];
+        return s + words.length[r];
+    }
+    char bytes[4];
+    int count;
+    const int k = decodeReference(s, static_cast<int>(remain), static_cast<int>(remain), utf8,
+                                  bytes, &count, zero, error);
+    if (!k) return nullptr;
+    std::memcpy(*w, bytes, static_cast<size_t>(count));
+    *w += count;
+    return s + k;
+}
+
+}  // namespace
+
+bool decodeInPlace(char* source, int length, XML* state, size_t* decodedLength) {
+    XMLPARSER_ASSERT(length >= 0);
     const unsigned char* const table = XML_ByteTable;
     const bool utf8 = table == XML_utf8ByteTable;
     const EntityWords& words = entityWords();
-    const char* s = source;
-    const char* const stop = source + length;
-    char* w = out;
+    char* const stop = source + length;
+    // Every byte from `s` on stands as in the source (see decodeTextToMarkup).
+    char* s = source;
+    char* w = source;
     bool zero = false;
-    // The output never gets ahead of the source (a reference is never
-    // shorter than what it stands for), so every byte is read before the
-    // output reaches it.  Runs between references move with memmove, as the
-    // two may overlap.
     for (;;) {
-        const char* const amp = nextReference(table, s, stop);
-        const char* const e = amp ? amp : stop;
-        if (w != s) std::memmove(w, s, static_cast<size_t>(e - s));
-        w += e - s;
-        if (!amp) break;
-        const int r = exactEntityWithin(words, amp, stop - amp);
-        if (r != kNoRow) {
-            *w++ = words.character[r];
-            s = amp + words.length[r];
-            continue;
+        // The next "&" that starts a character, or the stop.
+        const char* run = s;  // a character's first byte
+        const char* amp = s;
+        for (;;) {
+            amp = nextAmpersand(amp, stop);
+            if (amp == stop) break;
+            const char* const c = walkToCharacter(table, run, amp);
+            if (c == amp) break;
+            run = amp = c;  // a trail byte: search on after its character
+            if (amp >= stop) {
+                amp = stop;
+                break;
+            }
         }
-        char bytes[4];
-        int count;
+        const size_t n = static_cast<size_t>(amp - s);
+        if (w != s) moveDown(w, s, n);
+        w += n;
+        s += n;
+        if (s == stop) break;
         XMLError error = errorNone;
-        const int remain = static_cast<int>(stop - amp);
-        const int k = decodeReference(amp, remain, remain, utf8, bytes, &count, &zero, &error);
-        if (!k) {
+        s = takeReference(words, s, stop - s, utf8, &w, &zero, &error);
+        if (!s) {
             if (state) state->error = error;
             return false;
         }
-        std::memcpy(w, bytes, static_cast<size_t>(count));
-        w += count;
-        s = amp + k;
     }
     // A reference to character 0 ends the string early.
-    const size_t written = static_cast<size_t>(w - out);
+    const size_t written = static_cast<size_t>(w - source);
     if (zero) {
-        const void* z = std::memchr(out, 0, written);
-        *decodedLength = static_cast<size_t>(static_cast<const char*>(z) - out);
+        const void* z = std::memchr(source, 0, written);
+        *decodedLength = static_cast<size_t>(static_cast<const char*>(z) - source);
     } else {
         *decodedLength = written;
     }
     return true;
+}
+
+void decodeTextToMarkup(const unsigned char* table, char* amp, const char* textEnd,
+                        DecodedText* out) {
+    XMLPARSER_ASSERT(*amp == '&' && amp < textEnd);
+    const bool utf8 = table == XML_utf8ByteTable;
+    const EntityWords& words = entityWords();
+    // Every byte from `s` on stands as in the source: the output `w` never
+    // gets ahead of it (a reference is never shorter than what it stands
+    // for), and moveDown puts back what its vector stores beyond the run.
+    char* s = amp;
+    char* w = amp;
+    bool zero = false;
+    for (;;) {
+        // `s` is an "&" that starts a character.  No reference reaches the
+        // markup (none holds "<" or a zero byte), so the text's end need not
+        // be known: the bytes up to its terminating zero remain.
+        XMLError error = errorNone;
+        char* const after = takeReference(words, s, textEnd - s, utf8, &w, &zero, &error);
+        if (!after) {
+            out->markup = const_cast<char*>(findMarkup(table, s + 1));
+            out->end = out->tail = w;
+            out->zero = zero;
+            out->error = error;
+            return;
+        }
+        s = after;
+        char* const tail = w;
+        // The next "<", "&" or zero byte that starts a character.
+        const char* run = s;  // a character's first byte
+        const char* q = s;
+        const char* mark;
+        for (;;) {
+            mark = nextMarkupOrReference(q);
+            const char* const c = walkToCharacter(table, run, mark);
+            if (c == mark) break;
+            run = q = c;  // a trail byte: search on after its character
+        }
+        const size_t n = static_cast<size_t>(mark - s);
+        moveDown(w, s, n);
+        w += n;
+        s += n;
+        if (*s != '&') {
+            out->markup = s;
+            out->end = w;
+            out->tail = tail;
+            out->zero = zero;
+            out->error = errorNone;
+            return;
+        }
+    }
 }
 
 }  // namespace xml_internal

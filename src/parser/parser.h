@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/characters.h"
+#include "base/checks.h"
 #include "parser/token_scan.h"
 
 namespace xml_internal {
@@ -40,11 +41,37 @@ char* fromXMLString(const char* source, int length, XML* state, size_t* decodedL
 char* fromXMLTokenText(const char* source, int length, XML* state, size_t* decodedLength = nullptr);
 
 // Decodes the `length` bytes at `source` in place: the decoding is written
-// from `out` (at or before `source`) on, reading every byte before the
-// output reaches it.  No terminator is written.  True with the decoded
-// length (up to the first zero byte a reference wrote), or false with the
-// code of the first wrong reference in state->error.
-bool decodeInPlace(const char* source, int length, char* out, XML* state, size_t* decodedLength);
+// from `source` on, reading every byte before the output reaches it.  The
+// bytes are followed by 16 readable and writable bytes (they lie in the
+// parser's copy of the text, before its slack).  No terminator is written.
+// True with the decoded length (up to the first zero byte a reference
+// wrote), or false with the code of the first wrong reference in
+// state->error.
+bool decodeInPlace(char* source, int length, XML* state, size_t* decodedLength);
+
+// A text that the content scan decoded as it read it (decodeTextToMarkup):
+// its references are decoded where they stood, the bytes after each moved
+// down to follow its decoding.
+struct DecodedText {
+    char* markup;  // the "<" or the terminating zero that ends the text
+    char* end;     // where the decoding ends
+    // Where the bytes after the last reference begin in the decoding: from
+    // there to `end` they are the source's bytes as they stood, from the
+    // first byte of a character on.
+    char* tail;
+    bool zero;       // a reference wrote a zero byte, which ends the string
+    XMLError error;  // errorNone, or the code of the first wrong reference
+};
+
+// Decodes in place the text whose first reference is the "&" at `amp` (a
+// character's first byte), up to the "<" or the zero byte that ends it,
+// which it finds on the way.  The text is followed by 16 readable and
+// writable bytes after its terminating zero `textEnd` (the parser's copy):
+// runs between references are searched and moved 16 bytes at a time.  A
+// wrong reference leaves the text from there on as it stood and is
+// reported in `error`.
+void decodeTextToMarkup(const unsigned char* table, char* amp, const char* textEnd,
+                        DecodedText* out);
 
 // Where the clear tag whose open string the tokenizer has just matched (the
 // state's index is just after it) ends: its value runs from `value` up to
@@ -102,6 +129,23 @@ inline int keptText(const char** p, const char* end) {
     return static_cast<int>(e - s);
 }
 
+// keptText for a text decoded in place (decodeTextToMarkup) from `*p` up to
+// `end`, whose bytes from `tail` on stand as in the source: the white space
+// at its end is trimmed as keptText trims it in the source, which no
+// reference's decoding takes part in.  The white space at its start was
+// passed before it was read.
+inline int keptDecodedText(const char** p, const char* end, const char* tail) {
+    const char* s = *p;
+    XMLPARSER_ASSERT(s < end);
+    if (!dropWhiteSpace) return static_cast<int>(end - s);
+    XMLPARSER_ASSERT(!isWhiteSpace(static_cast<unsigned char>(*s)));
+    const char* e = end;
+    while (e > tail && e - s > 1 && isWhiteSpace(static_cast<unsigned char>(e[-1])) &&
+           walkToCharacter(XML_ByteTable, tail, e - 1) == e - 1)
+        e--;
+    return static_cast<int>(e - s);
+}
+
 // Whether the `n` bytes at `s` hold an "&" (which may begin a reference).
 // Short runs (most texts and values) are searched in line, from four bytes
 // on as words: the first and last eight bytes, which may overlap, or the
@@ -146,26 +190,29 @@ inline const char* findMarkup(const unsigned char* table, const char* p) {
     }
 }
 
-// findMarkup for a text followed by kWhiteSpaceScanSlack readable bytes after
-// its terminating zero (the parser's copy of the document).  The usual text
-// between tags is short: its first 16 bytes are searched in line for the
-// first "<" or zero byte, where strchr costs a call; a longer text goes on
-// to strchr, which passes long runs faster.  Every byte from `p` up to the
-// terminating zero is a zero byte only there (the parser writes its zero
-// bytes behind `p`), so the first candidate is the one strchr finds.
-inline const char* findMarkupBeforeSlack(const unsigned char* table, const char* p) {
+// What the first 16 bytes of a text at `p` tell, in a text followed by
+// kWhiteSpaceScanSlack readable bytes after its terminating zero (the
+// parser's copy of the document): the first "<", "&" or zero byte among them
+// when it starts a character, or null (none among them, or the first one a
+// trail byte; the text is then searched by findMarkup).  The usual text
+// between tags is short, and strchr would cost a call.  Every byte from `p`
+// up to the terminating zero is a zero byte only there (the parser writes
+// its zero bytes behind `p`).
+inline const char* firstMarkBeforeSlack(const unsigned char* table, const char* p) {
 #if XMLPARSER_SSE2
     const ByteVector v = vectorLoad(p);
-    const uint32_t marks = static_cast<uint32_t>(
-        vectorMask(vectorOr(vectorEqual(v, vectorSplat('<')), vectorEqual(v, vectorZero()))));
+    const uint32_t marks = static_cast<uint32_t>(vectorMask(
+        vectorOr(vectorOr(vectorEqual(v, vectorSplat('<')), vectorEqual(v, vectorSplat('&'))),
+                 vectorEqual(v, vectorZero()))));
     if (marks) {
-        const char* const candidate = p + countTrailingZeros(marks);
-        const char* const q = walkToCharacter(table, p, candidate);
-        if (q == candidate) return q;
-        return findMarkup(table, q);  // the "<" was part of a character
+        const char* const mark = p + countTrailingZeros(marks);
+        if (walkToCharacter(table, p, mark) == mark) return mark;
     }
+#else
+    static_cast<void>(table);
+    static_cast<void>(p);
 #endif
-    return findMarkup(table, p);
+    return nullptr;
 }
 
 // Whether `length` bytes look like text in 32-bit wide characters.

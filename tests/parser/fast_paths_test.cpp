@@ -55,6 +55,8 @@ const char* const kPieces[] = {"a",
                                "&gt",
                                "&#65;",
                                "&#x4a;",
+                               "&#32;",
+                               "&#x9;",
                                "&#300;",
                                "&#;",
                                "&#1a;",
@@ -218,25 +220,22 @@ std::string fast(const char* source, int length) {
             EXPECT_EQ(tokenDecoded, decoded);
         }
         std::free(t);
-        // In place, as the parser decodes: into the bytes themselves, and
-        // from further on in a buffer into its start (a text joined to the
-        // one before a removed comment).
-        for (size_t shift : {size_t(0), size_t(3)}) {
-            // The parser's text always has its terminating zero after the
-            // bytes it decodes.
-            std::vector<char> buffer(shift + static_cast<size_t>(length) + 1, 0);
-            std::memcpy(buffer.data() + shift, source, static_cast<size_t>(length));
-            XML z = {source, source, 0, 0, errorNone, nullptr, 0, 1};
-            size_t inPlaceDecoded = 0;
-            const bool ok =
-                decodeInPlace(buffer.data() + shift, length, buffer.data(), &z, &inPlaceDecoded);
-            EXPECT_EQ(z.error, x.error) << "shift " << shift;
-            EXPECT_EQ(ok, s != nullptr) << "shift " << shift;
-            if (s && ok) {
-                EXPECT_EQ(std::string(buffer.data(), inPlaceDecoded), std::string(s))
-                    << "shift " << shift;
-            }
+        // In place, as the parser decodes: into the bytes themselves, which
+        // the parser's copy of the text follows with its terminating zero
+        // and 16 more bytes.
+        std::vector<char> buffer(static_cast<size_t>(length) + 1 + kWhiteSpaceScanSlack, 0);
+        std::memcpy(buffer.data(), source, static_cast<size_t>(length));
+        XML z = {source, source, 0, 0, errorNone, nullptr, 0, 1};
+        size_t inPlaceDecoded = 0;
+        const bool ok = decodeInPlace(buffer.data(), length, &z, &inPlaceDecoded);
+        EXPECT_EQ(z.error, x.error);
+        EXPECT_EQ(ok, s != nullptr);
+        if (s && ok) {
+            EXPECT_EQ(std::string(buffer.data(), inPlaceDecoded), std::string(s));
         }
+        // The slack is given back as it was.
+        for (size_t i = static_cast<size_t>(length); i < buffer.size(); i++)
+            EXPECT_EQ(buffer[i], 0);
     }
     if (!s) return "!" + std::to_string(x.error);
     EXPECT_EQ(x.error, errorNone);
@@ -330,6 +329,58 @@ TEST_F(FastPathTest, DecoderManyReferences) {
               reference(many.c_str(), static_cast<int>(many.size())));
 }
 
+// A text whose first reference starts a character is decoded in place on the
+// way to the markup that ends it (the parser's content scan): it ends where
+// findMarkup finds that markup, and, trimmed as the settings say, it reads as
+// the plain decoder reads the trimmed text, wrong references included.  The
+// bytes after the markup are left as they stood.
+TEST_F(FastPathTest, TextDecodedOnTheWayMatchesDecoder) {
+    Rng r{123};
+    for (XMLNode::XMLCharEncoding e : kEncodings) {
+        for (char dropWhiteSpace : {0, 1}) {
+            XMLNode::setGlobalOptions(e, 1, dropWhiteSpace, 1);
+            for (int round = 0; round < 3000; round++) {
+                const std::string text = randomText(r, 1 + r.below(round % 2 ? 8 : 40));
+                std::vector<char> copy(text.begin(), text.end());
+                copy.insert(copy.end(), kWhiteSpaceScanSlack + 1, 0);
+                const std::vector<char> before = copy;
+                char* const start = dropWhiteSpace
+                                        ? const_cast<char*>(skipWhiteSpacePlain(copy.data()))
+                                        : copy.data();
+                char* amp = start;
+                while (*amp && *amp != '<' && *amp != '&')
+                    amp = const_cast<char*>(stepCharacter(XML_ByteTable, amp));
+                if (*amp != '&') continue;
+                SCOPED_TRACE(::testing::Message()
+                             << "encoding " << e << " drop " << int(dropWhiteSpace) << " text "
+                             << ::testing::PrintToString(text));
+                const char* const markup = findMarkup(XML_ByteTable, start);
+                const char* kept = start;
+                const int n = keptText(&kept, markup);
+                XML x = {kept, kept, 0, 0, errorNone, nullptr, 0, 1};
+                size_t expectedLength = 0;
+                char* expected = fromXMLString(kept, n, &x, &expectedLength);
+
+                const char* const textEnd = copy.data() + text.size();
+                DecodedText d;
+                decodeTextToMarkup(XML_ByteTable, amp, textEnd, &d);
+                ASSERT_EQ(d.markup - copy.data(), markup - copy.data());
+                for (const char* q = markup; q <= textEnd + kWhiteSpaceScanSlack; q++)
+                    ASSERT_EQ(*q, before[static_cast<size_t>(q - copy.data())]);
+                EXPECT_EQ(d.error, x.error);
+                if (expected) {
+                    const char* decodedKept = start;
+                    int m = keptDecodedText(&decodedKept, d.end, d.tail);
+                    if (d.zero) m = static_cast<int>(strnlen(decodedKept, static_cast<size_t>(m)));
+                    EXPECT_EQ(std::string(decodedKept, static_cast<size_t>(m)),
+                              std::string(expected, expectedLength));
+                }
+                std::free(expected);
+            }
+        }
+    }
+}
+
 // Named entities in every mix of letter case, and with a letter replaced by
 // a byte that differs from it only in bits that case folding must not touch
 // (0x80 set, or a neighbour of the capitals such as "@" and "["), both with
@@ -408,9 +459,9 @@ bool mattersInContent(XMLTokenTypeTag t) {
 }
 
 // From every token boundary of a random text, the content skip lands on the
-// first token that content mode does not pass over; the skip over the
-// parser's copy (its first 16 bytes searched as a vector, reading into the
-// slack after the terminating zero) lands on the same byte.
+// first token that content mode does not pass over; the search of the first
+// 16 bytes of the parser's copy (as a vector, reading into the slack after
+// the terminating zero) finds that token or the first "&" before it.
 TEST_F(FastPathTest, ContentSkipLandsOnNextMarkupToken) {
     Rng r{7};
     for (XMLNode::XMLCharEncoding e : kEncodings) {
@@ -435,9 +486,19 @@ TEST_F(FastPathTest, ContentSkipLandsOnNextMarkupToken) {
 
                 XML x = walk;
                 x.index = static_cast<int>(findMarkup(XML_ByteTable, doc + walk.index) - doc);
+                // The first "<", "&" or zero byte that starts a character,
+                // by the walk of the characters: the vector's search, when
+                // it finds one, finds that.
                 const char* const copy = padded.data();
-                ASSERT_EQ(findMarkupBeforeSlack(XML_ByteTable, copy + walk.index) - copy, x.index)
-                    << "from offset " << walk.index;
+                const char* mark = copy + walk.index;
+                while (*mark && *mark != '<' && *mark != '&')
+                    mark = stepCharacter(XML_ByteTable, mark);
+                if (*mark != '&') {
+                    ASSERT_EQ(mark - copy, x.index);
+                }
+                if (const char* first = firstMarkBeforeSlack(XML_ByteTable, copy + walk.index)) {
+                    ASSERT_EQ(first - copy, mark - copy) << "from offset " << walk.index;
+                }
                 int fastLength;
                 XMLTokenTypeTag fastType;
                 TokenRef fastToken = GetNextToken(&x, &fastLength, &fastType);
