@@ -276,6 +276,12 @@ ElementParser::Next ElementParser::readStartTag() {
             const Next n = readAttributeValue(value, name, nameLength);
             if (n != Next::startTag) return n;
             name = nullptr;
+            // A ">" right after the value is the token the tokens would
+            // read next: the tag ends here.
+            if (*pos_ == '>') {
+                pendingText_ = ++pos_;
+                return Next::content;
+            }
             continue;
         }
         if (t.type == closeAngleToken || t.type == emptyElementEndToken) {

@@ -125,6 +125,11 @@ TEST_F(ParseTest, Attributes) {
         {"<a b=>t</a>", nullptr, errorUnexpectedToken, 1, 7, "-"},
         {"<a b='1/>", nullptr, errorNone, U, U, "a{b='1}"},
         {"<a b=", nullptr, warningUnmatchedEndTag, 1, kEnd, "a"},
+        // A ">" right after a value of any form ends the tag.
+        {"<a b='1'>t</a><c d=x>u</c><e f=\"\">v</e>", nullptr, errorNone, U, U,
+         "#(a{b=1}(\"t\"),c{d=x}(\"u\"),e{f=}(\"v\"))"},
+        {"<r><?pi a='1'>t</r>", nullptr, warningUnmatchedEndTag, 1, kEnd, "r(?pi{a=1}(\"t\"))"},
+        {"<a b='1'>", nullptr, warningUnmatchedEndTag, 1, kEnd, "a{b=1}"},
         // Outside a declaration a "?" ending an unquoted value or a name
         // without value is one of its bytes.
         {"<a b=c? d?>t</a>", nullptr, errorNone, U, U, "a{b=c?,d?}(\"t\")"},
@@ -302,6 +307,11 @@ TEST_F(ParseTest, TagForms) {
         {"<a b=\"1", nullptr, warningUnmatchedEndTag, 1, kEnd, "a{b=\"1}"},
         {"<a b=\"1\"", nullptr, warningUnmatchedEndTag, 1, kEnd, "a{b=1}"},
         {"<a b=", nullptr, warningUnmatchedEndTag, 1, kEnd, "a"},
+        // A ">" right after a value of any form ends the tag.
+        {"<a b='1'>t</a><c d=x>u</c><e f=\"\">v</e>", nullptr, errorNone, U, U,
+         "#(a{b=1}(\"t\"),c{d=x}(\"u\"),e{f=}(\"v\"))"},
+        {"<r><?pi a='1'>t</r>", nullptr, warningUnmatchedEndTag, 1, kEnd, "r(?pi{a=1}(\"t\"))"},
+        {"<a b='1'>", nullptr, warningUnmatchedEndTag, 1, kEnd, "a{b=1}"},
         {"<a b", nullptr, warningUnmatchedEndTag, 1, kEnd, "a"},
         {"<a b=\"1\" ", nullptr, warningUnmatchedEndTag, 1, kEnd, "a{b=1}"},
         {"<a b=\"1\"/", nullptr, warningUnmatchedEndTag, 1, kEnd, "a{b=1}"},
