@@ -152,7 +152,73 @@ bool ElementBuilder::closeStacked() {
         if (attributes == 0 && texts == 1) return writeElement(f, RecordShape{0, 0, 1, 0, 0});
         return writeElement(f, RecordShape{0, attributes, texts, 0, 0});
     }
+    // One text besides the children: their order entries follow from the
+    // children's indexes and the text's place.
+    if (clears_.count == f.clears && texts_.count - f.texts == 1)
+        return writeParentAndText(f, static_cast<int>(attributes_.count - f.attributes),
+                                  static_cast<int>(children_.count - f.children));
     return writeElement(f, shapeOf(f));
+}
+
+bool ElementBuilder::closeParent() {
+    XMLPARSER_ASSERT(frames_.count > 1);
+    const Frame f = frames_.items[--frames_.count];
+    XMLPARSER_ASSERT(texts_.count == f.texts && clears_.count == f.clears);
+    const int attributes = static_cast<int>(attributes_.count - f.attributes);
+    const int children = static_cast<int>(children_.count - f.children);
+    char* strings;
+    ArrayTable to;
+    NodeData* const d = writeChunkRecord(blocks_, RecordShape{children, attributes, 0, 0, 0},
+                                         f.declaration, kWholeInText, &strings, &to);
+    if (!d) {
+        dropChildren(f);
+        popTo(f);
+        return false;
+    }
+    d->name = text_ + f.name;
+    copyItems(to.attributes, attributes_.items + f.attributes, attributes);
+    NodeData* const* const from = children_.items + f.children;
+    for (int i = 0; i < children; i++) {
+        NodeData* const c = from[i];
+        to.children[i] = c;
+        to.order[i] = orderEntry(i, elementChildNode);
+        c->parent = d;
+    }
+    popTo(f);
+    return attachToParent(d);
+}
+
+// writeElement for an element that holds child elements, attributes and
+// one text, nothing else.
+bool ElementBuilder::writeParentAndText(const Frame& f, int attributes, int children) {
+    char* strings;
+    ArrayTable to;
+    NodeData* const d = writeChunkRecord(blocks_, RecordShape{children, attributes, 1, 0, 0},
+                                         f.declaration, kWholeInText, &strings, &to);
+    if (!d) {
+        dropChildren(f);
+        popTo(f);
+        return false;
+    }
+    d->name = text_ + f.name;
+    copyItems(to.attributes, attributes_.items + f.attributes, attributes);
+    to.texts[0] = texts_.items[f.texts];
+    NodeData* const* const from = children_.items + f.children;
+    const uint8_t* const kinds = order_.items + f.order();
+    int k = 0;  // children placed
+    for (int i = 0; i <= children; i++) {
+        if (kinds[i] == elementText) {
+            to.order[i] = orderEntry(0, elementText);
+            continue;
+        }
+        NodeData* const c = from[k];
+        to.children[k] = c;
+        to.order[i] = orderEntry(k, elementChildNode);
+        c->parent = d;
+        k++;
+    }
+    popTo(f);
+    return attachToParent(d);
 }
 
 // Writes the element of the frame `f`, just taken off the frames, with the

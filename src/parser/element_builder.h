@@ -176,7 +176,14 @@ public:
 
     // Writes the open element on top (not the base node) and attaches it to
     // its parent.  When memory runs out it is dropped with all it holds.
-    bool closeElement() { return hasLeaf_ ? closeLeaf() : closeStacked(); }
+    bool closeElement() {
+        if (hasLeaf_) return closeLeaf();
+        // Most elements that hold children hold nothing else (the white
+        // space between them is dropped).
+        const Frame& f = top();
+        if (texts_.count == f.texts && clears_.count == f.clears) return closeParent();
+        return closeStacked();
+    }
     // Adds the items collected for the base node to it, after what it held.
     bool closeBase();
     // Closes every open element, then the base node (the end of the parse,
@@ -218,6 +225,9 @@ private:
     bool closeLeaf();
     // Writes the element whose frame is on top of the frame stack.
     bool closeStacked();
+    // closeStacked for an element that holds attributes and child elements
+    // alone: their order entries follow from the children's indexes.
+    bool closeParent();
     char* joinTargetAfterComment();
     bool openFrame(size_t name, size_t nameLength, char declaration) {
         XMLPARSER_ASSERT(name <= UINT32_MAX && nameLength <= UINT32_MAX);
@@ -254,6 +264,7 @@ private:
     void fillArrays(NodeData* d, const ArrayTable& to, const Frame& f,
                     const RecordShape& shape) const;
     bool writeElement(const Frame& f, const RecordShape& shape);
+    bool writeParentAndText(const Frame& f, int attributes, int children);
     bool attachToParent(NodeData* d);
     bool appendToBase(const Frame& f);
     void dropChildren(const Frame& f);

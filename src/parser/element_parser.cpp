@@ -251,7 +251,7 @@ ElementParser::Next ElementParser::openElement(char* p, bool declaration) {
 // (the element is closed).  A name is held until the token after it shows
 // whether a value follows: "=" and a value, or another name or the tag's end
 // (a name without value).
-ElementParser::Next ElementParser::readStartTag() {
+XMLPARSER_ALWAYS_INLINE ElementParser::Next ElementParser::readStartTag() {
     char* name = heldName_;
     int nameLength = heldNameLength_;
     heldName_ = nullptr;

@@ -242,6 +242,31 @@ TEST_F(ParseTest, ElementsWaitingAsLeaves) {
     runCases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// Elements that hold children are written by the shape of what they hold:
+// children and attributes alone, one text besides them (before, between or
+// after), or anything else.  Each must keep its items in document order.
+TEST_F(ParseTest, ElementsHoldingChildren) {
+    const ParseCase cases[] = {
+        {"<a><b/></a>", nullptr, errorNone, U, U, "a(b)"},
+        {"<a k='1' j='2'><b/><c/></a>", nullptr, errorNone, U, U, "a{k=1,j=2}(b,c)"},
+        {"<r>\n <a/>\n <b k='1'>t</b>\n <c><d/></c>\n <e/>\n <f/>\n <g/>\n</r>", nullptr, errorNone,
+         U, U, "r(a,b{k=1}(\"t\"),c(d),e,f,g)"},
+        // One text besides, in every place.
+        {"<a k='1'>t<b/><c/></a>", nullptr, errorNone, U, U, "a{k=1}(\"t\",b,c)"},
+        {"<a><b/>t<c/></a>", nullptr, errorNone, U, U, "a(b,\"t\",c)"},
+        {"<a><b/><c/>t</a>", nullptr, errorNone, U, U, "a(b,c,\"t\")"},
+        {"<a>t &lt;1&gt;<b/></a>", nullptr, errorNone, U, U, "a(\"t <1>\",b)"},
+        // Two texts, or a clear tag besides.
+        {"<a>t<b/>u<c/></a>", nullptr, errorNone, U, U, "a(\"t\",b,\"u\",c)"},
+        {"<a><b/><!--c--><d/></a>", nullptr, errorNone, U, U, "a(b,[<!--|c|-->],d)"},
+        {"<a>t<!--c--><b/></a>", nullptr, errorNone, U, U, "a(\"t\",[<!--|c|-->],b)"},
+        // Closed by an ancestor's end tag, or by the end of the text.
+        {"<r><a k='1'><b/></r>", nullptr, warningUnmatchedEndTag, 1, kEnd, "r(a{k=1}(b))"},
+        {"<r><a>t<b/>", nullptr, warningUnmatchedEndTag, 1, kEnd, "r(a(\"t\",b))"},
+    };
+    runCases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 // The forms of start and end tags that the element parser reads directly
 // (names right after "<" or "</", quoted values) next to the forms that it
 // leaves to the tokens: each tag reads the same either way.
