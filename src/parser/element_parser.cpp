@@ -184,7 +184,7 @@ ElementParser::Next ElementParser::readContent() {
         if (*p == 0) return endOfText(p);
         // "</" opens no clear tag: every one begins "<!" or "<P".
         if (p[1] == '/') return readEndTag(p);
-        if (const ClearTagRow* row = matchClearTag(p)) {
+        if (const ClearTagRow* row = matchClearTagBeforeSlack(p)) {
             if (!readClearTag(p, row)) return Next::stop;
             continue;
         }

@@ -8,7 +8,11 @@
 
 #include "base/platform.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "base/characters.h"
+#include "base/checks.h"
 
 namespace xml_internal {
 
@@ -99,6 +103,27 @@ inline const ClearTagRow* matchClearTag(const char* s) {
     for (const ClearTagRow* row = XMLClearTags; row->open; ++row) {
         if (s[1] != row->open[1] || s[2] != row->open[2]) continue;
         int i = 3;
+        while (i < row->openLength && s[i] == row->open[i]) i++;
+        if (i == row->openLength) return row;
+    }
+    return nullptr;
+}
+
+// matchClearTag in a text followed by readable bytes after its terminating
+// zero (the parser's copy of the document): the first four bytes of `s` are
+// compared with each row's first four as one word (every open string is
+// longer than three bytes), the rest byte by byte.
+inline const ClearTagRow* matchClearTagBeforeSlack(const char* s) {
+    XMLPARSER_ASSERT(*s == '<');
+    if (!mayOpenClearTag(s[1])) return nullptr;
+    constexpr int kWord = 4;
+    uint32_t head;
+    std::memcpy(&head, s, kWord);
+    for (const ClearTagRow* row = XMLClearTags; row->open; ++row) {
+        uint32_t open;
+        std::memcpy(&open, row->open, kWord);
+        if (head != open) continue;
+        int i = kWord;
         while (i < row->openLength && s[i] == row->open[i]) i++;
         if (i == row->openLength) return row;
     }

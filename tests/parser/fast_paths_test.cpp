@@ -514,6 +514,31 @@ TEST_F(FastPathTest, ContentSkipLandsOnNextMarkupToken) {
     }
 }
 
+// The match of a clear tag's open string over the parser's copy (its first
+// four bytes compared as a word, reading into the slack) finds the row the
+// byte-by-byte match finds: every open string, cut short at every length,
+// with the case of its last byte changed, followed by anything.
+TEST_F(FastPathTest, ClearTagMatchOverSlackMatchesBytes) {
+    std::vector<std::string> texts = {"<", "<a", "<!", "<P", "<!-", "<!x-", "<PR", "<pre>"};
+    for (const ClearTagRow* row = XMLClearTags; row->open; ++row) {
+        const std::string open(row->open);
+        for (size_t n = 1; n <= open.size(); n++) {
+            texts.push_back(open.substr(0, n));
+            texts.push_back(open.substr(0, n) + "x]]>");
+            if (n == 1) continue;  // both are called at a "<"
+            std::string changed = open.substr(0, n);
+            changed.back() = static_cast<char>(changed.back() ^ 0x20);
+            texts.push_back(changed + "-->");
+        }
+    }
+    for (const std::string& text : texts) {
+        std::vector<char> copy(text.begin(), text.end());
+        copy.insert(copy.end(), kWhiteSpaceScanSlack + 1, 0);
+        EXPECT_EQ(matchClearTagBeforeSlack(copy.data()), matchClearTag(text.c_str()))
+            << ::testing::PrintToString(text);
+    }
+}
+
 // The white-space skip over the parser's copy of the text (16 bytes at a
 // time, reading into the slack after the terminating zero) stops where the
 // byte-by-byte skip stops: runs of every length up to past two vectors, of
