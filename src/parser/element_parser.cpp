@@ -458,5 +458,7 @@ int parseElements(XML* state, NodeData* base, size_t length) {
 
 int XMLNode::ParseXMLElement(void* state) {
     xml_internal::XML* const x = static_cast<xml_internal::XML*>(state);
-    return xml_internal::parseElements(x, nodeData, std::strlen(x->document + x->index));
+    const char* const text = x->document + x->index;
+    return xml_internal::parseElements(
+        x, nodeData, x->end ? static_cast<size_t>(x->end - text) : std::strlen(text));
 }

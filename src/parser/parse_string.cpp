@@ -109,7 +109,8 @@ XMLNode XMLNode::parseString(const char* text, const char* firstTag, XMLResults*
         reportResults(results, errorNoElements, 0, 0);
         return emptyXMLNode;
     }
-    if (!std::memchr(text, 0, static_cast<size_t>(INT_MAX))) {
+    const void* const end = std::memchr(text, 0, static_cast<size_t>(INT_MAX));
+    if (!end) {
         reportResults(results, errorNoXMLData, 0, 0);
         return XMLNode();
     }
@@ -119,6 +120,7 @@ XMLNode XMLNode::parseString(const char* text, const char* firstTag, XMLResults*
         return XMLNode();
     }
     XML x = startState(text);
+    x.end = static_cast<const char*>(end);
     top.ParseXMLElement(&x);
     return parsed(top, x, text, firstTag, results);
 }

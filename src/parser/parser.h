@@ -23,6 +23,10 @@ struct XML {
     const char* pendingEndTag;  // name of an end tag offered to ancestors
     int pendingEndTagLength;    // non-zero exactly while one is pending
     int atTopLevel;             // non-zero until the first element parse
+    // The document's terminating zero when the entry point has found it
+    // already, so that the element parse need not measure the text again;
+    // null when it is not known.
+    const char* end = nullptr;
 };
 
 struct TokenRef {
