@@ -74,15 +74,20 @@
 // Function attributes: kept out of line (a cold or a register-hungry
 // function), always in line (a small helper of a hot loop).  Both are only
 // hints: without them the code is the same, only laid out differently.
+// XMLPARSER_FLATTEN takes every call a function makes in line where it can
+// (a hot loop whose helpers the compiler would otherwise weigh one by one).
 #if XMLPARSER_COMPILER_GNU
 #define XMLPARSER_NOINLINE __attribute__((noinline))
 #define XMLPARSER_ALWAYS_INLINE __attribute__((always_inline)) inline
+#define XMLPARSER_FLATTEN __attribute__((flatten))
 #elif XMLPARSER_COMPILER_MSVC
 #define XMLPARSER_NOINLINE __declspec(noinline)
 #define XMLPARSER_ALWAYS_INLINE __forceinline
+#define XMLPARSER_FLATTEN
 #else
 #define XMLPARSER_NOINLINE
 #define XMLPARSER_ALWAYS_INLINE inline
+#define XMLPARSER_FLATTEN
 #endif
 
 // Branch hints: the condition's value, with the expected outcome told to

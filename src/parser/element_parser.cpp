@@ -122,7 +122,7 @@ private:
     DecodedText decoded_{};
 };
 
-int ElementParser::run(size_t length) {
+XMLPARSER_FLATTEN int ElementParser::run(size_t length) {
     const char* const origin = x_->document + x_->index;
     XMLPARSER_ASSERT(length <= static_cast<size_t>(INT32_MAX));
     text_ = builder_.copyText(origin, length);
