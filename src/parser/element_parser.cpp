@@ -219,7 +219,7 @@ XMLPARSER_NOINLINE char* ElementParser::decodeText(char* amp) {
 ElementParser::Next ElementParser::openElement(char* p, bool declaration) {
     pos_ = p + (declaration ? 2 : 1);
     if (!collectText(p)) return Next::stop;
-    const Token t = readToken(table_, pos_);
+    const Token t = readNameToken(table_, pos_);
     if (t.type != textToken) return fail(errorMissingStartTagName, t.next);
     pos_ = writable(t.next);
     char* const name = writable(t.start);

@@ -241,6 +241,16 @@ XMLPARSER_ALWAYS_INLINE Token readToken(const unsigned char* table, const char* 
     return Token{textToken, nullptr, s, static_cast<int>(end - s), next, false};
 }
 
+// readToken where a text token is the likely one (a tag's name, an
+// attribute's name): a token whose first byte startsPlainText is read
+// without the dispatch on its first byte, which it would pass whole.
+XMLPARSER_ALWAYS_INLINE Token readNameToken(const unsigned char* table, const char* p) {
+    if (!startsPlainText(static_cast<unsigned char>(*p))) return readToken(table, p);
+    const char* next;
+    const char* const end = textTokenEnd(table, p + 1, &next);
+    return Token{textToken, nullptr, p, static_cast<int>(end - p), next, false};
+}
+
 }  // namespace xml_internal
 
 #endif  // XMLPARSER_PARSER_TOKEN_SCAN_H

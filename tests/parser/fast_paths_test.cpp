@@ -514,6 +514,32 @@ TEST_F(FastPathTest, ContentSkipLandsOnNextMarkupToken) {
     }
 }
 
+// A name token read without the dispatch on its first byte is the token
+// readToken reads: after every first byte, with every kind of end, in every
+// encoding.
+TEST_F(FastPathTest, NameTokenMatchesToken) {
+    const char* const rests[] = {"",   "abc def",    "ab>c",  "a/>", "a/b>",
+                                 "=x", "\xC3\xA9z ", "\x83<", "'q'", "a\tb"};
+    for (XMLNode::XMLCharEncoding e : kEncodings) {
+        XMLNode::setGlobalOptions(e, 1, 1, 1);
+        for (int first = 1; first < 256; first++) {
+            for (const char* rest : rests) {
+                const std::string text = std::string(1, static_cast<char>(first)) + rest;
+                const Token a = readNameToken(XML_ByteTable, text.c_str());
+                const Token b = readToken(XML_ByteTable, text.c_str());
+                SCOPED_TRACE(::testing::Message()
+                             << "encoding " << e << " text " << ::testing::PrintToString(text));
+                EXPECT_EQ(a.type, b.type);
+                EXPECT_EQ(a.clearTag, b.clearTag);
+                EXPECT_EQ(a.start, b.start);
+                EXPECT_EQ(a.length, b.length);
+                EXPECT_EQ(a.next, b.next);
+                EXPECT_EQ(a.plain, b.plain);
+            }
+        }
+    }
+}
+
 // The match of a clear tag's open string over the parser's copy (its first
 // four bytes compared as a word, reading into the slack) finds the row the
 // byte-by-byte match finds: every open string, cut short at every length,
