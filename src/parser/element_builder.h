@@ -91,14 +91,20 @@ public:
     // the scan of the same bytes ends where it did, at the ">"; a name whose
     // first byte does not start a plain text, or whose last byte is "/"
     // (which the ">" would end the name before), is left to the tokens.
-    // The ">", or null.  `end` is the text's terminating zero.
+    // The ">", or null.  `end` is the text's terminating zero, which the
+    // text copy's slack follows: a name that fits in the slack is compared
+    // without a look at where the text ends (no name holds a zero byte, so
+    // bytes past the end never match).
     const char* endOfTopName(const char* text, const char* end) const {
         if (!hasLeaf_ && frames_.count == 1) return nullptr;
         const Frame& f = hasLeaf_ ? leaf_ : top();
         const size_t n = f.nameLength;
         const char* const name = text_ + f.name;
-        if (static_cast<size_t>(end - text) <= n || !sameBytes(name, text, n) || text[n] != '>' ||
-            name[n - 1] == '/' || !startsPlainText(static_cast<unsigned char>(name[0])))
+        static_assert(BlockBuilder::kTextSlack >= 16,
+                      "a short name is compared up to 16 bytes past the end");
+        if ((n >= BlockBuilder::kTextSlack && static_cast<size_t>(end - text) <= n) ||
+            !sameBytes(name, text, n) || text[n] != '>' || name[n - 1] == '/' ||
+            !startsPlainText(static_cast<unsigned char>(name[0])))
             return nullptr;
         return text + n;
     }

@@ -12,6 +12,7 @@
 #include "base/checks.h"
 #include "model/node_data.h"
 #include "parser/element_builder.h"
+#include "parser/in_place_decoder.h"
 #include "parser/parser.h"
 #include "parser/token_scan.h"
 #include "xmlParser.h"
@@ -210,7 +211,7 @@ char* ElementParser::scanText(char* p) {
 
 // The pending text, whose first reference is at `amp`, decoded up to its
 // end (scanText).  Kept out of line: most texts hold no reference.
-XMLPARSER_NOINLINE char* ElementParser::decodeText(char* amp) {
+char* ElementParser::decodeText(char* amp) {
     decodeTextToMarkup(table_, amp, textEnd_, &decoded_);
     return decoded_.markup;
 }

@@ -9,195 +9,13 @@
 #include "base/characters.h"
 #include "base/checks.h"
 #include "parser/parser.h"
+#include "parser/references.h"
 #include "xmlParser.h"
 
 namespace xml_internal {
 
 namespace {
 
-// The named entities as 8-byte words, for comparing a whole entity at once
-// where eight bytes remain: each row's text in lower case, padded with zero
-// bytes, and a mask of the bytes it covers.  Only rows whose byte after "&"
-// is that of the text can match, so the rows are chained by that byte (in
-// lower case), each chain in table order: `first` gives a chain's first row,
-// `next` the row after it; every chain ends with the row kNoRow, which
-// stands for no entity and whose empty mask matches any bytes, so that a
-// search along a chain needs no test for its end.  Usable when every row fits in
-// eight bytes (the table's longest is six), has a byte after its "&" and
-// ends with its only ";": then bytes that equal a row's text exactly match
-// no row before it in its chain, ignoring case or not, so the decoder may
-// take such a row without folding the bytes' case first; and holds no "&"
-// after its first byte.
-constexpr int kNoRow = 16;
-struct EntityWords {
-    uint64_t word[kNoRow + 1];
-    uint64_t mask[kNoRow + 1];
-    signed char first[256];
-    signed char next[kNoRow + 1];
-    char character[kNoRow + 1];  // each row's character and length, beside its word
-    signed char length[kNoRow + 1];
-    int count = 0;
-    bool usable = true;
-};
-
-EntityWords buildEntityWords() {
-    EntityWords w;
-    w.word[kNoRow] = 0;
-    w.mask[kNoRow] = 0;
-    w.next[kNoRow] = kNoRow;
-    w.character[kNoRow] = 0;
-    w.length[kNoRow] = 0;
-    signed char* last[256];
-    for (int b = 0; b < 256; b++) {
-        w.first[b] = kNoRow;
-        last[b] = &w.first[b];
-    }
-    for (const EntityRow* row = XMLEntities; row->entity; ++row) {
-        if (w.count == kNoRow || row->length < 2 || row->length > 8 ||
-            std::memchr(row->entity, ';', static_cast<size_t>(row->length)) !=
-                row->entity + row->length - 1 ||
-            std::memchr(row->entity + 1, '&', static_cast<size_t>(row->length - 1))) {
-            w.usable = false;
-            break;
-        }
-        unsigned char text[8] = {0}, mask[8] = {0};
-        for (int i = 0; i < row->length; i++) {
-            text[i] = asciiLower.map[static_cast<unsigned char>(row->entity[i])];
-            mask[i] = 0xFF;
-        }
-        std::memcpy(&w.word[w.count], text, 8);
-        std::memcpy(&w.mask[w.count], mask, 8);
-        w.next[w.count] = kNoRow;
-        w.character[w.count] = row->character;
-        w.length[w.count] = static_cast<signed char>(row->length);
-        *last[text[1]] = static_cast<signed char>(w.count);
-        last[text[1]] = &w.next[w.count];
-        w.count++;
-    }
-    return w;
-}
-
-const EntityWords& entityWords() {
-    static const EntityWords words = buildEntityWords();
-    return words;
-}
-
-// Eight bytes with their ASCII capitals turned into small letters (0x20 set
-// in each byte from 0x41 to 0x5A), all bytes at once.
-inline uint64_t lowerAsciiWord(uint64_t x) {
-    const uint64_t low7 = x & 0x7F7F7F7F7F7F7F7FULL;
-    const uint64_t atLeastA = low7 + 0x3F3F3F3F3F3F3F3FULL;  // 0x80 set where >= 0x41
-    const uint64_t aboveZ = low7 + 0x2525252525252525ULL;    // 0x80 set where >= 0x5B
-    const uint64_t capital = atLeastA & ~aboveZ & ~x & 0x8080808080808080ULL;
-    return x | (capital >> 2);
-}
-
-// The largest value a numeric reference may have: in UTF-8 mode any Unicode
-// scalar value, written as its UTF-8 sequence; in every other mode one byte.
-constexpr unsigned kLastUnicode = 0x10FFFF;
-
-// Reads the reference that starts with the "&" at `p`, with `remain` bytes
-// (at least 1) left in the source, of which the first `readable` may be read
-// (the source's length may reach past a zero byte that ends the string
-// early; nothing after that zero is read).  Returns the number of bytes it
-// takes and writes what it stands for (1 to 4 bytes, never more than it
-// takes) at `out`, with their number in `*count`, and sets `*zero` when that
-// is a zero byte; or returns 0 and stores the error code.
-//
-// A numeric reference in UTF-8 mode is written as the UTF-8 sequence of its
-// value, so that "&#233;" and "&#8364;" give the characters they name: one
-// byte of a value above 127 would be a lone lead or trail byte, which breaks
-// the text it stands in (written out, a lead byte takes the markup after it),
-// and values above 255 could not be read at all.  Surrogates (0xD800 to
-// 0xDFFF) and values above 0x10FFFF are no characters and are refused with
-// errorCharacterCodeAbove255, as any value the text cannot hold.  In the
-// other modes the value is one byte, 0 to 255.  Value 0 ("&#0;", "&#;") is a
-// zero byte in every mode.
-XMLPARSER_ALWAYS_INLINE int decodeReference(const char* p, int remain, int readable, bool utf8,
-                                            char* out, int* count, bool* zero, XMLError* error) {
-    if (remain > 2 && p[1] == '#') {
-        int i = 2;
-        unsigned base = 10;
-        if (p[2] == 'x' || p[2] == 'X') {
-            base = 16;
-            i = 3;
-        }
-        unsigned value = 0;
-        for (;; i++) {
-            if (i >= remain) {
-                *error = errorUnknownCharacterEntity;  // no ";" within the source
-                return 0;
-            }
-            const unsigned char b = static_cast<unsigned char>(p[i]);
-            if (b == ';') break;
-            unsigned digit;
-            if (b >= '0' && b <= '9')
-                digit = b - '0';
-            else if (base == 16 && b >= 'a' && b <= 'f')
-                digit = b - 'a' + 10;
-            else if (base == 16 && b >= 'A' && b <= 'F')
-                digit = b - 'A' + 10;
-            else {
-                *error = errorUnknownCharacterEntity;  // the zero byte included
-                return 0;
-            }
-            value = value * base + digit;
-            if (value > kLastUnicode) value = kLastUnicode + 1;  // saturate: any number of digits
-        }
-        if (value == 0) *zero = true;
-        if (utf8) {
-            if (value > kLastUnicode || (value >= 0xD800 && value <= 0xDFFF)) {
-                *error = errorCharacterCodeAbove255;
-                return 0;
-            }
-            *count = writeUtf8(value, out);
-        } else {
-            if (value > 255) {
-                *error = errorCharacterCodeAbove255;
-                return 0;
-            }
-            out[0] = static_cast<char>(value);
-            *count = 1;
-        }
-        return i + 1;
-    }
-    *count = 1;
-    // With eight bytes left and readable, every row fits, and each is
-    // compared as one masked word (rows in table order, as below).
-    if (remain >= 8 && readable >= 8) {
-        const EntityWords& words = entityWords();
-        if (words.usable) {
-            uint64_t x;
-            std::memcpy(&x, p, 8);
-            x = lowerAsciiWord(x);
-            for (int r = words.first[asciiLower.map[static_cast<unsigned char>(p[1])]]; r != kNoRow;
-                 r = words.next[r]) {
-                if ((x & words.mask[r]) == words.word[r]) {
-                    out[0] = XMLEntities[r].character;
-                    return XMLEntities[r].length;
-                }
-            }
-            *error = errorUnknownCharacterEntity;
-            return 0;
-        }
-    }
-    // Bytes equal without regard to ASCII case are also equal once 0x20 is
-    // OR-ed into both, so rows whose byte after "&" differs that way cannot
-    // match and are passed over without comparing strings.  That byte is read
-    // only when the row fits in what remains.
-    for (const EntityRow* row = XMLEntities; row->entity; ++row) {
-        if (row->length > remain) continue;
-        if (row->length > 1 && ((static_cast<unsigned char>(row->entity[1]) | 0x20) !=
-                                (static_cast<unsigned char>(p[1]) | 0x20)))
-            continue;
-        if (equalIgnoringAsciiCase(p, row->entity, static_cast<size_t>(row->length))) {
-            out[0] = row->character;
-            return row->length;
-        }
-    }
-    *error = errorUnknownCharacterEntity;
-    return 0;
-}
 
 // The next "&" that starts a character at or after `p` (a character's first
 // byte) and before `stop`, or null.  The bytes from p up to stop hold no zero
@@ -333,32 +151,6 @@ inline const char* copyToAmpersand(const char* s, const char* stop, char** w, co
     std::memcpy(o, s, static_cast<size_t>(e - s));
     *w = o + (e - s);
     return e;
-}
-
-// The named entity that the eight bytes at `p` (an "&") spell exactly, in
-// the table's lower case: its row, or kNoRow (then decodeReference settles
-// what the bytes are).  No case folding and no length checks: the common
-// reference costs one chain step.
-inline int exactEntity(const EntityWords& words, const char* p) {
-    uint64_t x;
-    std::memcpy(&x, p, 8);
-    int r = words.first[static_cast<unsigned char>(p[1])];
-    while ((x & words.mask[r]) != words.word[r]) r = words.next[r];
-    return r;
-}
-
-// exactEntity where only `readable` bytes from `p` may be read: the rows no
-// longer than that.  kNoRow when the words cannot be used.
-inline int exactEntityWithin(const EntityWords& words, const char* p, ptrdiff_t readable) {
-    if (!words.usable || readable < 2) return kNoRow;
-    if (readable >= 8) return exactEntity(words, p);
-    unsigned char bytes[8] = {0};
-    for (ptrdiff_t i = 0; i < readable; i++) bytes[i] = static_cast<unsigned char>(p[i]);
-    uint64_t x;
-    std::memcpy(&x, bytes, 8);
-    int r = words.first[bytes[1]];
-    while (words.length[r] > readable || (x & words.mask[r]) != words.word[r]) r = words.next[r];
-    return r;
 }
 
 // Whether no character that starts among the three bytes before `q` reaches
@@ -585,6 +377,43 @@ char* decode(const Source& in, XML* state, size_t* decodedLength) {
 
 }  // namespace
 
+EntityWords buildEntityWords() {
+    EntityWords w;
+    w.word[kNoRow] = 0;
+    w.mask[kNoRow] = 0;
+    w.next[kNoRow] = kNoRow;
+    w.character[kNoRow] = 0;
+    w.length[kNoRow] = 0;
+    signed char* last[256];
+    for (int b = 0; b < 256; b++) {
+        w.first[b] = kNoRow;
+        last[b] = &w.first[b];
+    }
+    for (const EntityRow* row = XMLEntities; row->entity; ++row) {
+        if (w.count == kNoRow || row->length < 2 || row->length > 8 ||
+            std::memchr(row->entity, ';', static_cast<size_t>(row->length)) !=
+                row->entity + row->length - 1 ||
+            std::memchr(row->entity + 1, '&', static_cast<size_t>(row->length - 1))) {
+            w.usable = false;
+            break;
+        }
+        unsigned char text[8] = {0}, mask[8] = {0};
+        for (int i = 0; i < row->length; i++) {
+            text[i] = asciiLower.map[static_cast<unsigned char>(row->entity[i])];
+            mask[i] = 0xFF;
+        }
+        std::memcpy(&w.word[w.count], text, 8);
+        std::memcpy(&w.mask[w.count], mask, 8);
+        w.next[w.count] = kNoRow;
+        w.character[w.count] = row->character;
+        w.length[w.count] = static_cast<signed char>(row->length);
+        *last[text[1]] = static_cast<signed char>(w.count);
+        last[text[1]] = &w.next[w.count];
+        w.count++;
+    }
+    return w;
+}
+
 char* fromXMLString(const char* source, int length, XML* state, size_t* decodedLength) {
     if (!source) return nullptr;
     if (length <= 0 || *source == 0) return emptyString(state, decodedLength);
@@ -597,191 +426,6 @@ char* fromXMLString(const char* source, int length, XML* state, size_t* decodedL
 char* fromXMLTokenText(const char* source, int length, XML* state, size_t* decodedLength) {
     if (length <= 0) return emptyString(state, decodedLength);
     return decode(Source{source, source + length, source + length}, state, decodedLength);
-}
-
-}  // namespace xml_internal
-
-namespace xml_internal {
-
-namespace {
-
-// The first "<", "&" or zero byte at or after `q`, in a text followed by 16
-// readable bytes after its terminating zero: 16 bytes at a time.
-inline const char* nextMarkupOrReference(const char* q) {
-#if XMLPARSER_SSE2
-    for (;; q += 16) {
-        const ByteVector v = vectorLoad(q);
-        const uint32_t marks = static_cast<uint32_t>(vectorMask(
-            vectorOr(vectorOr(vectorEqual(v, vectorSplat('<')), vectorEqual(v, vectorSplat('&'))),
-                     vectorEqual(v, vectorZero()))));
-        if (marks) return q + countTrailingZeros(marks);
-    }
-#else
-    while (*q != '<' && *q != '&' && *q != 0) q++;
-    return q;
-#endif
-}
-
-// Moves the `n` bytes at `from` down to `to` (at or before `from`), where
-// the 16 bytes from `from + n` on may be read and written: a run of up to
-// 16 bytes as one vector, the bytes that vector stores beyond `to + n` put
-// back as they stood from `from + n` on.
-inline void moveDown(char* to, char* from, size_t n) {
-#if XMLPARSER_SSE2
-    constexpr size_t kVector = 16;
-    if (n <= kVector) {
-        const ByteVector run = vectorLoad(from);
-        const ByteVector after = vectorLoad(from + n);
-        vectorStore(to, run);
-        vectorStore(from + n, after);
-        return;
-    }
-#endif
-    std::memmove(to, from, n);
-}
-
-// The first "&" at or after `q` and before `stop`, or `stop`, where the 16
-// bytes from any byte before `stop` may be read.  The usual run between two
-// references is short: its first 16 bytes are searched in line, where
-// memchr costs a call; a longer run goes on to memchr, which passes long
-// runs faster.
-inline const char* nextAmpersand(const char* q, const char* stop) {
-    if (q >= stop) return stop;
-#if XMLPARSER_SSE2
-    constexpr ptrdiff_t kVector = 16;
-    const uint32_t marks =
-        static_cast<uint32_t>(vectorMask(vectorEqual(vectorLoad(q), vectorSplat('&'))));
-    if (marks) {
-        const char* const amp = q + countTrailingZeros(marks);
-        return amp < stop ? amp : stop;
-    }
-    if (stop - q <= kVector) return stop;
-    q += kVector;
-#endif
-    const void* const amp = std::memchr(q, '&', static_cast<size_t>(stop - q));
-    return amp ? static_cast<const char*>(amp) : stop;
-}
-
-// Decodes the reference at `s`, an "&" that starts a character, with
-// `remain` bytes left in the source (all readable), to `*w`, which moves
-// past its decoding.  Returns the byte after the reference, or null with the
-// error code.
-inline char* takeReference(const EntityWords& words, char* s, ptrdiff_t remain, bool utf8, char** w,
-                           bool* zero, XMLError* error) {
-    const int r = exactEntityWithin(words, s, remain);
-    if (r != kNoRow) {
-        *(*w)++ = words.character[r];
-        return s + words.length[r];
-    }
-    char bytes[4];
-    int count;
-    const int k = decodeReference(s, static_cast<int>(remain), static_cast<int>(remain), utf8,
-                                  bytes, &count, zero, error);
-    if (!k) return nullptr;
-    std::memcpy(*w, bytes, static_cast<size_t>(count));
-    *w += count;
-    return s + k;
-}
-
-}  // namespace
-
-bool decodeInPlace(char* source, int length, XML* state, size_t* decodedLength) {
-    XMLPARSER_ASSERT(length >= 0);
-    const unsigned char* const table = XML_ByteTable;
-    const bool utf8 = table == XML_utf8ByteTable;
-    const EntityWords& words = entityWords();
-    char* const stop = source + length;
-    // Every byte from `s` on stands as in the source (see decodeTextToMarkup).
-    char* s = source;
-    char* w = source;
-    bool zero = false;
-    for (;;) {
-        // The next "&" that starts a character, or the stop.
-        const char* run = s;  // a character's first byte
-        const char* amp = s;
-        for (;;) {
-            amp = nextAmpersand(amp, stop);
-            if (amp == stop) break;
-            const char* const c = walkToCharacter(table, run, amp);
-            if (c == amp) break;
-            run = amp = c;  // a trail byte: search on after its character
-            if (amp >= stop) {
-                amp = stop;
-                break;
-            }
-        }
-        const size_t n = static_cast<size_t>(amp - s);
-        if (w != s) moveDown(w, s, n);
-        w += n;
-        s += n;
-        if (s == stop) break;
-        XMLError error = errorNone;
-        s = takeReference(words, s, stop - s, utf8, &w, &zero, &error);
-        if (!s) {
-            if (state) state->error = error;
-            return false;
-        }
-    }
-    // A reference to character 0 ends the string early.
-    const size_t written = static_cast<size_t>(w - source);
-    if (zero) {
-        const void* z = std::memchr(source, 0, written);
-        *decodedLength = static_cast<size_t>(static_cast<const char*>(z) - source);
-    } else {
-        *decodedLength = written;
-    }
-    return true;
-}
-
-void decodeTextToMarkup(const unsigned char* table, char* amp, const char* textEnd,
-                        DecodedText* out) {
-    XMLPARSER_ASSERT(*amp == '&' && amp < textEnd);
-    const bool utf8 = table == XML_utf8ByteTable;
-    const EntityWords& words = entityWords();
-    // Every byte from `s` on stands as in the source: the output `w` never
-    // gets ahead of it (a reference is never shorter than what it stands
-    // for), and moveDown puts back what its vector stores beyond the run.
-    char* s = amp;
-    char* w = amp;
-    bool zero = false;
-    for (;;) {
-        // `s` is an "&" that starts a character.  No reference reaches the
-        // markup (none holds "<" or a zero byte), so the text's end need not
-        // be known: the bytes up to its terminating zero remain.
-        XMLError error = errorNone;
-        char* const after = takeReference(words, s, textEnd - s, utf8, &w, &zero, &error);
-        if (!after) {
-            out->markup = const_cast<char*>(findMarkup(table, s + 1));
-            out->end = out->tail = w;
-            out->zero = zero;
-            out->error = error;
-            return;
-        }
-        s = after;
-        char* const tail = w;
-        // The next "<", "&" or zero byte that starts a character.
-        const char* run = s;  // a character's first byte
-        const char* q = s;
-        const char* mark;
-        for (;;) {
-            mark = nextMarkupOrReference(q);
-            const char* const c = walkToCharacter(table, run, mark);
-            if (c == mark) break;
-            run = q = c;  // a trail byte: search on after its character
-        }
-        const size_t n = static_cast<size_t>(mark - s);
-        moveDown(w, s, n);
-        w += n;
-        s += n;
-        if (*s != '&') {
-            out->markup = s;
-            out->end = w;
-            out->tail = tail;
-            out->zero = zero;
-            out->error = errorNone;
-            return;
-        }
-    }
 }
 
 }  // namespace xml_internal

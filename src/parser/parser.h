@@ -44,39 +44,6 @@ char* fromXMLString(const char* source, int length, XML* state, size_t* decodedL
 // zero byte: the same result without looking for one.
 char* fromXMLTokenText(const char* source, int length, XML* state, size_t* decodedLength = nullptr);
 
-// Decodes the `length` bytes at `source` in place: the decoding is written
-// from `source` on, reading every byte before the output reaches it.  The
-// bytes are followed by 16 readable and writable bytes (they lie in the
-// parser's copy of the text, before its slack).  No terminator is written.
-// True with the decoded length (up to the first zero byte a reference
-// wrote), or false with the code of the first wrong reference in
-// state->error.
-bool decodeInPlace(char* source, int length, XML* state, size_t* decodedLength);
-
-// A text that the content scan decoded as it read it (decodeTextToMarkup):
-// its references are decoded where they stood, the bytes after each moved
-// down to follow its decoding.
-struct DecodedText {
-    char* markup;  // the "<" or the terminating zero that ends the text
-    char* end;     // where the decoding ends
-    // Where the bytes after the last reference begin in the decoding: from
-    // there to `end` they are the source's bytes as they stood, from the
-    // first byte of a character on.
-    char* tail;
-    bool zero;       // a reference wrote a zero byte, which ends the string
-    XMLError error;  // errorNone, or the code of the first wrong reference
-};
-
-// Decodes in place the text whose first reference is the "&" at `amp` (a
-// character's first byte), up to the "<" or the zero byte that ends it,
-// which it finds on the way.  The text is followed by 16 readable and
-// writable bytes after its terminating zero `textEnd` (the parser's copy):
-// runs between references are searched and moved 16 bytes at a time.  A
-// wrong reference leaves the text from there on as it stood and is
-// reported in `error`.
-void decodeTextToMarkup(const unsigned char* table, char* amp, const char* textEnd,
-                        DecodedText* out);
-
 // Where the clear tag whose open string the tokenizer has just matched (the
 // state's index is just after it) ends: its value runs from `value` up to
 // `end`, its close string `close` follows, and the text goes on at `after`.

@@ -297,6 +297,19 @@ TEST_F(ParseTest, TagForms) {
         {"<a><b></a ><c/>", nullptr, warningUnmatchedEndTag, 1, 12, "#(a(b),c)"},
         {"<a></a=>", nullptr, errorMissingEndTagName, 1, 8, "-"},
         {"<a>x</a<b>", nullptr, errorMissingEndTagName, 1, 9, "-"},
+        // Long names, around the 16 bytes compared before the end of the
+        // text is looked at, with their end tags whole or cut by the end.
+        {"<abcdefghijklmno>t</abcdefghijklmno>", nullptr, errorNone, U, U,
+         "abcdefghijklmno(\"t\")"},
+        {"<abcdefghijklmnop>t</abcdefghijklmnop>", nullptr, errorNone, U, U,
+         "abcdefghijklmnop(\"t\")"},
+        {"<abcdefghijklmnopq>t</abcdefghijklmnopq>", nullptr, errorNone, U, U,
+         "abcdefghijklmnopq(\"t\")"},
+        {"<abcdefghijklmno>t</abcdefghijklmno", nullptr, errorMissingEndTagName, 1, kEnd, "-"},
+        {"<abcdefghijklmnop>t</abcdefghijklmnop", nullptr, errorMissingEndTagName, 1, kEnd, "-"},
+        {"<abcdefghijklmnop>t</abcdefghij", nullptr, errorMissingEndTagName, 1, kEnd, "-"},
+        {"<r><abcdefghijklmnopq>t</abcdefghijklmnopq", nullptr, errorMissingEndTagName, 1, kEnd,
+         "-"},
         // Multibyte characters in names and values, in several encodings;
         // a lead byte that takes the closing quote as its trail byte.
         {"<\xC3\xA9t\xC3\xA9 a=\"1\"></\xC3\xA9t\xC3\xA9>", nullptr, errorNone, U, U,

@@ -9,6 +9,7 @@
 #include "base/characters.h"
 #include "model/node_data.h"
 #include "output/output.h"
+#include "parser/in_place_decoder.h"
 #include "parser/parser.h"
 #include "model/memory.h"
 #include "model/walk.h"
