@@ -118,6 +118,31 @@ const char* XMLNode::updateName(const char* name) {
 // Releasing content
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The visitor of a release's dismantling walk.  `kForce` takes every
+// descendant apart, whatever holds it.
+template <bool kForce>
+struct Release {
+    RecordReleases records;
+    bool descend(NodeData* c) {
+        c->referenceCount--;  // the slot's reference
+        if (kForce || c->referenceCount == 0) return true;
+        c->parent = nullptr;  // survives whole, as a root
+        return false;
+    }
+    void done(NodeData* d) {
+        if (d->referenceCount != 0) {
+            records.next(d);
+            releaseContent(d);  // an empty shell stays for its handles
+            return;
+        }
+        records.free(d);
+    }
+};
+
+}  // namespace
+
 // Empties (and, when unreferenced, frees) this node data and its
 // descendants with the dismantling walk: constant stack, no allocation.
 void XMLNode::emptyTheNode(char force) {
@@ -130,26 +155,13 @@ void XMLNode::emptyTheNode(char force) {
     // freed exactly when no handle holds it now.
     const bool freesTop = top->referenceCount == 0;
 
-    struct Release {
-        explicit Release(char f) : force(f) {}
-        char force;
-        RecordReleases records;
-        bool descend(NodeData* c) {
-            c->referenceCount--;  // the slot's reference
-            if (force || c->referenceCount == 0) return true;
-            c->parent = nullptr;  // survives whole, as a root
-            return false;
-        }
-        void done(NodeData* d) {
-            if (d->referenceCount != 0) {
-                records.next(d);
-                releaseContent(d);  // an empty shell stays for its handles
-                return;
-            }
-            records.free(d);
-        }
-    } release(force);
-    dismantleWalk(top, release);
+    if (force) {
+        Release<true> release;
+        dismantleWalk(top, release);
+    } else {
+        Release<false> release;
+        dismantleWalk(top, release);
+    }
     if (freesTop) nodeData = nullptr;
 }
 

@@ -84,8 +84,8 @@ inline void moveDown(char* to, char* from, size_t n) {
 // `remain` bytes left in the source (all readable), to `*w`, which moves
 // past its decoding.  Returns the byte after the reference, or null with the
 // error code.
-XMLPARSER_ALWAYS_INLINE char* takeReference(const EntityWords& words, char* s, ptrdiff_t remain, bool utf8, char** w,
-                           bool* zero, XMLError* error) {
+XMLPARSER_ALWAYS_INLINE char* takeReference(const EntityWords& words, char* s, ptrdiff_t remain,
+                                            bool utf8, char** w, bool* zero, XMLError* error) {
     const int r = exactEntityWithin(words, s, remain);
     if (r != kNoRow) {
         *(*w)++ = words.character[r];
@@ -108,8 +108,8 @@ XMLPARSER_ALWAYS_INLINE char* takeReference(const EntityWords& words, char* s, p
 // runs between references are searched and moved 16 bytes at a time.  A
 // wrong reference leaves the text from there on as it stood and is
 // reported in `error`.
-XMLPARSER_ALWAYS_INLINE void decodeTextToMarkup(const unsigned char* table, char* amp, const char* textEnd,
-                        DecodedText* out) {
+XMLPARSER_ALWAYS_INLINE void decodeTextToMarkup(const unsigned char* table, char* amp,
+                                                const char* textEnd, DecodedText* out) {
     XMLPARSER_ASSERT(*amp == '&' && amp < textEnd);
     const bool utf8 = table == XML_utf8ByteTable;
     const EntityWords& words = entityWords();
