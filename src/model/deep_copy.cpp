@@ -152,14 +152,19 @@ NodeData* writeCopy(const NodeData* s, bool hasOrder, Strings& strings, size_t b
 }
 
 // Copies `s` as writeCopy does: the strings of a node that holds all of them
-// in its chunk as one run, else one by one.
+// in one run (its chunk, or its markup in the parse's text) as one run,
+// else one by one.
 NodeData* finishCopy(const NodeData* s, CopyStack& stack, BlockBuilder& blocks) {
     // Texts and clear tags are copied only with an order array.
     const bool hasOrder = orderArray(s) && orderCount(s) > 0;
     const XMLAttribute* const attributes = attributeArray(s);
     char** const texts = textArray(s);
     const XMLClear* const clears = clearArray(s);
-    if (s->wholeInChunk == kWholeInChunk) {
+    // A node that the parser wrote without children holds its strings where
+    // they stood in its own markup, one run of the parse's copy of the text
+    // (between them, only the markup's bytes): copied as one run too.
+    if (s->wholeInChunk == kWholeInChunk ||
+        (s->wholeInChunk == kWholeInText && s->childCount == 0)) {
         StringRegion region;
         region.include(s->name);
         for (int i = 0; i < s->attributeCount; i++) {

@@ -200,6 +200,39 @@ TEST(DeepCopy, ParsedNodeAfterDeletions) {
     }
 }
 
+// A parsed element without children holds its strings where they stood in
+// its markup in the parse's copy of the text, and its copy takes them as
+// one run: leaves of every kind, whole, after deletions, and outliving the
+// tree they were copied from.
+TEST(DeepCopy, ParsedLeavesTakeTheirMarkupAsOneRun) {
+    const char doc[] =
+        "<r><a x=\"1\" y='&lt;2'>t &amp; u</a><b/><c k>  sp  </c><d><![CDATA[x]]></d>"
+        "<e>t<!--c-->u</e><?pi a=\"1\"?><f z=\"\"/><g>&#65;</g></r>";
+    const XMLNode expected = XMLNode::parseString(doc);
+    for (int deleted = 0; deleted < 2; deleted++) {
+        XMLNode copy;
+        XMLNode leafCopy;
+        {
+            XMLNode source = XMLNode::parseString(doc);
+            XMLNode a = source.getChildNode("a");
+            ASSERT_EQ(D(a)->wholeInChunk, kWholeInText);
+            if (deleted) a.deleteAttribute(0);
+            copy = source.deepCopy();
+            leafCopy = a.deepCopy();
+            EXPECT_TRUE(TreesEqual(source, copy));
+            EXPECT_TRUE(TreesEqual(a, leafCopy));
+            expectNothingSharedButDelimiters(D(source), D(copy));
+        }  // the source and its text go
+        EXPECT_TRUE(TreeInvariantsHold(copy));
+        EXPECT_EQ(copy.getChildNode("a").nAttribute(), 2 - deleted);
+        EXPECT_STREQ(leafCopy.getAttribute("y"), "<2");
+        EXPECT_STREQ(leafCopy.getText(), "t & u");
+        if (!deleted) {
+            EXPECT_TRUE(TreesEqual(expected, copy));
+        }
+    }
+}
+
 TEST(DeepCopy, EmptyNodeGivesTheEmptyNode) { EXPECT_TRUE(XMLNode().deepCopy().isEmpty()); }
 
 // Walks two chains of only children side by side, level by level.
