@@ -160,23 +160,34 @@ bool ElementBuilder::closeStacked() {
     return writeElement(f, shapeOf(f));
 }
 
+// Writes the record of the element of the frame `f`, just taken off the
+// frames, with room for the items of `shape`, and its name and attributes;
+// the caller fills the other arrays.  Null when memory runs out (the
+// element's items are then dropped with it).
+XMLPARSER_ALWAYS_INLINE NodeData* ElementBuilder::startRecord(const Frame& f,
+                                                              const RecordShape& shape,
+                                                              ArrayTable* to) {
+    char* strings;
+    NodeData* const d = writeChunkRecord(blocks_, shape, f.declaration, kWholeInText, &strings, to);
+    if (!d) {
+        dropChildren(f);
+        popTo(f);
+        return nullptr;
+    }
+    d->name = text_ + f.name;
+    copyItems(to->attributes, attributes_.items + f.attributes, shape.attributes);
+    return d;
+}
+
 bool ElementBuilder::closeParent() {
     XMLPARSER_ASSERT(frames_.count > 1);
     const Frame f = frames_.items[--frames_.count];
     XMLPARSER_ASSERT(texts_.count == f.texts && clears_.count == f.clears);
     const int attributes = static_cast<int>(attributes_.count - f.attributes);
     const int children = static_cast<int>(children_.count - f.children);
-    char* strings;
     ArrayTable to;
-    NodeData* const d = writeChunkRecord(blocks_, RecordShape{children, attributes, 0, 0, 0},
-                                         f.declaration, kWholeInText, &strings, &to);
-    if (!d) {
-        dropChildren(f);
-        popTo(f);
-        return false;
-    }
-    d->name = text_ + f.name;
-    copyItems(to.attributes, attributes_.items + f.attributes, attributes);
+    NodeData* const d = startRecord(f, RecordShape{children, attributes, 0, 0, 0}, &to);
+    if (!d) return false;
     NodeData* const* const from = children_.items + f.children;
     for (int i = 0; i < children; i++) {
         NodeData* const c = from[i];
@@ -191,17 +202,9 @@ bool ElementBuilder::closeParent() {
 // writeElement for an element that holds child elements, attributes and
 // one text, nothing else.
 bool ElementBuilder::writeParentAndText(const Frame& f, int attributes, int children) {
-    char* strings;
     ArrayTable to;
-    NodeData* const d = writeChunkRecord(blocks_, RecordShape{children, attributes, 1, 0, 0},
-                                         f.declaration, kWholeInText, &strings, &to);
-    if (!d) {
-        dropChildren(f);
-        popTo(f);
-        return false;
-    }
-    d->name = text_ + f.name;
-    copyItems(to.attributes, attributes_.items + f.attributes, attributes);
+    NodeData* const d = startRecord(f, RecordShape{children, attributes, 1, 0, 0}, &to);
+    if (!d) return false;
     to.texts[0] = texts_.items[f.texts];
     NodeData* const* const from = children_.items + f.children;
     const uint8_t* const kinds = order_.items + f.order();

@@ -270,6 +270,7 @@ private:
     void fillArrays(NodeData* d, const ArrayTable& to, const Frame& f,
                     const RecordShape& shape) const;
     bool writeElement(const Frame& f, const RecordShape& shape);
+    NodeData* startRecord(const Frame& f, const RecordShape& shape, ArrayTable* to);
     bool writeParentAndText(const Frame& f, int attributes, int children);
     bool attachToParent(NodeData* d);
     bool appendToBase(const Frame& f);
