@@ -104,12 +104,12 @@ inline int keptText(const char** p, const char* end) {
 // `end`, whose bytes from `tail` on stand as in the source: the white space
 // at its end is trimmed as keptText trims it in the source, which no
 // reference's decoding takes part in.  The white space at its start was
-// passed before it was read.
+// passed before it was read (a reference there, such as "&#32;", may have
+// decoded to white space, which stays, as it does in the source).
 inline int keptDecodedText(const char** p, const char* end, const char* tail) {
     const char* s = *p;
     XMLPARSER_ASSERT(s < end);
     if (!dropWhiteSpace) return static_cast<int>(end - s);
-    XMLPARSER_ASSERT(!isWhiteSpace(static_cast<unsigned char>(*s)));
     const char* e = end;
     while (e > tail && e - s > 1 && isWhiteSpace(static_cast<unsigned char>(e[-1])) &&
            walkToCharacter(XML_ByteTable, tail, e - 1) == e - 1)

@@ -471,6 +471,14 @@ TEST_F(ParseTest, WhiteSpaceAndCommentSettings) {
         {"<a>  x  <b/>  </a>", nullptr, errorNone, U, U, "a(\"  x  \",b,\"  \")", U8, 0},
         {"<a>\r\n\tx y\t\r\n</a>", nullptr, errorNone, U, U, "a(\"x y\")"},
         {"<a> &#32; </a>", nullptr, errorNone, U, U, "a(\" \")"},
+        // White space that references stand for stays, at either end, in a
+        // text decoded on the way to its end tag (its first reference in its
+        // first 16 bytes) or once read.
+        {"<a>&#32;x &#32;</a>", nullptr, errorNone, U, U, "a(\" x  \")"},
+        {"<a>&#32;x  </a>", nullptr, errorNone, U, U, "a(\" x\")"},
+        {"<a>&#x9;&#10;x&lt;&#32;\n</a>", nullptr, errorNone, U, U, "a(\"\t\nx< \")"},
+        {"<a>xxxxxxxxxxxxxxxxxx&#32;  </a>", nullptr, errorNone, U, U,
+         "a(\"xxxxxxxxxxxxxxxxxx \")"},
         {"<r>a<!--x-->b</r>", nullptr, errorNone, U, U, "r(\"a\",[<!--|x|-->],\"b\")", U8, 1, 0},
         {"<r>a<!--x-->b</r>", nullptr, errorNone, U, U, "r(\"ab\")"},
         {"<r>a <!--x--> b</r>", nullptr, errorNone, U, U, "r(\"a  b\")", U8, 0, 1},
