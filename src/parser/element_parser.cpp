@@ -210,7 +210,7 @@ char* ElementParser::scanText(char* p) {
 }
 
 // The pending text, whose first reference is at `amp`, decoded up to its
-// end (scanText).  Kept out of line: most texts hold no reference.
+// end (scanText); what the decoding found is kept for storeText.
 char* ElementParser::decodeText(char* amp) {
     decodeTextToMarkup(table_, amp, textEnd_, &decoded_);
     return decoded_.markup;

@@ -1,5 +1,7 @@
-// entities.cpp - the entity decoder: turns character references ("&lt;",
-// "&#65;", "&#x41;") in attribute values and texts into their characters.
+// entities.cpp - the entity decoder to new strings: turns character
+// references ("&lt;", "&#65;", "&#x41;") of a source into a heap string of
+// their characters (fromXMLString).  The parser's decoders, which decode
+// where the references stand, are in in_place_decoder.*.
 #include "base/platform.h"
 
 #include <cstdint>
